@@ -1,0 +1,5 @@
+#pragma once
+
+namespace client {
+int runDriver(int argc, char** argv);
+}

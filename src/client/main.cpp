@@ -1,0 +1,3 @@
+#include "client/Driver.h"
+
+int main(int argc, char** argv) { return client::runDriver(argc, argv); }

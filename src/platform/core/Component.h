@@ -1,0 +1,73 @@
+#pragma once
+// Components: the behaviour attached to scene objects. The engine calls their hooks in the frame
+// order of World::frame; every hook call is guarded, so a fault ends that hook with a log line.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Ref.h"
+#include "platform/core/Sequence.h"
+
+namespace engine {
+
+class SceneObject;
+struct TypeInfo;
+struct Value;
+
+class Component {
+public:
+    virtual ~Component() = default;
+
+    // Hooks. `created` runs when the object is first active after load (singletons claim or give
+    // up their instance there); `started` once, before the first every-frame call.
+    virtual void created() {}
+    virtual void started() {}
+    virtual void update() {}
+    virtual void lateUpdate() {}
+    virtual void triggerEntered(Ref<SceneObject> other) { (void)other; }
+    virtual void destroyed() {}
+    // Engine services use these to follow the component's activity (a collider leaves the physics
+    // world while its object is inactive).
+    virtual void activated() {}
+    virtual void deactivated() {}
+
+    SceneObject& object() const;
+    Ref<SceneObject> objectRef() const { return object_; }
+    template <class T = Component>
+    Ref<T> self() const {
+        return Ref<T>(index_, generation_);
+    }
+    const TypeInfo& type() const { return *type_; }
+    std::string describe() const;  // "GameManager on MainScene/GameManager", for log lines
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    bool isActiveAndEnabled() const;
+    bool hasStarted() const { return started_; }
+
+    // Timed sequences on this component. By name: the sequence registered under that name.
+    void startSequence(Sequence sequence, std::string_view name = {});
+    void startSequence(std::string_view name);
+    void startSequence(std::string_view name, const Value& argument);
+    void stopSequence(std::string_view name);
+    void stopAllSequences();
+
+    // Calls an operation of this component by name after `delay` seconds of game time.
+    void invoke(std::string_view op, double delay);
+
+private:
+    friend class World;
+    Ref<SceneObject> object_;
+    const TypeInfo* type_ = nullptr;
+    std::uint32_t index_ = 0;
+    std::uint32_t generation_ = 0;
+    std::uint64_t order_ = 0;  // creation order, which is scene order
+    bool enabled_ = true;
+    bool created_ = false;
+    bool started_ = false;
+    bool active_ = false;  // last activity reported through activated()/deactivated()
+    bool dead_ = false;    // being freed at the end of the frame
+};
+
+}  // namespace engine

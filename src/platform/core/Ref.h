@@ -1,0 +1,82 @@
+#pragma once
+// Handles to scene objects and components: an index and a generation into the world's tables.
+// A handle to something destroyed tests false, and using it throws MissingReference, so no
+// component ever holds a dangling pointer.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <typeindex>
+
+#include "platform/core/Error.h"
+
+namespace engine {
+
+class SceneObject;
+class Component;
+
+namespace detail {
+SceneObject* resolveObject(std::uint32_t index, std::uint32_t generation);
+Component* resolveComponent(std::uint32_t index, std::uint32_t generation);
+std::string typeNameOf(std::type_index type);  // registered name, or the C++ name
+}  // namespace detail
+
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::uint32_t index, std::uint32_t generation) : index_(index), generation_(generation) {}
+    template <class U>
+        requires(!std::is_same_v<T, U> && !std::is_same_v<T, SceneObject> && !std::is_same_v<U, SceneObject> &&
+                 std::is_base_of_v<T, U>)
+    Ref(Ref<U> other) : index_(other.index()), generation_(other.generation()) {}  // NOLINT: upcast
+
+    T* tryGet() const {
+        if (generation_ == 0) return nullptr;
+        if constexpr (!std::is_same_v<T, SceneObject>) {
+            return dynamic_cast<T*>(detail::resolveComponent(index_, generation_));
+        } else {
+            return detail::resolveObject(index_, generation_);
+        }
+    }
+    T& get() const {
+        T* p = tryGet();
+        if (!p) throw MissingReference(describeMissing());
+        return *p;
+    }
+    T* operator->() const { return &get(); }
+    T& operator*() const { return get(); }
+    explicit operator bool() const { return tryGet() != nullptr; }
+
+    bool isNull() const { return generation_ == 0; }  // never set, as opposed to destroyed
+    std::uint32_t index() const { return index_; }
+    std::uint32_t generation() const { return generation_; }
+    friend bool operator==(const Ref& a, const Ref& b) {
+        return a.index_ == b.index_ && a.generation_ == b.generation_;
+    }
+
+private:
+    std::string describeMissing() const {
+        std::string what = "scene object";
+        if constexpr (!std::is_same_v<T, SceneObject>) what = detail::typeNameOf(typeid(T));
+        return (generation_ == 0 ? "empty reference to a " : "destroyed ") + what;
+    }
+    std::uint32_t index_ = 0;
+    std::uint32_t generation_ = 0;  // 0: empty
+};
+
+// Ref<T> from a handle of a related type, checked at use: the component must be a T.
+template <class T, class U>
+Ref<T> refCast(Ref<U> r) {
+    return Ref<T>(r.index(), r.generation());
+}
+
+}  // namespace engine
+
+template <class T>
+struct std::hash<engine::Ref<T>> {
+    std::size_t operator()(const engine::Ref<T>& r) const noexcept {
+        return (static_cast<std::size_t>(r.generation()) << 32) ^ r.index();
+    }
+};

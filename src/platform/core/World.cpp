@@ -1,0 +1,492 @@
+#include "platform/core/World.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/core/Component.h"
+#include "platform/core/SceneObject.h"
+
+namespace engine {
+
+namespace {
+World* gCurrent = nullptr;
+constexpr double kTimeTolerance = 1e-9;
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Handle resolution and small helpers used by the headers
+// ---------------------------------------------------------------------------------------------
+
+namespace detail {
+SceneObject* resolveObject(std::uint32_t index, std::uint32_t generation) {
+    return gCurrent ? gCurrent->resolveObject(index, generation) : nullptr;
+}
+Component* resolveComponent(std::uint32_t index, std::uint32_t generation) {
+    return gCurrent ? gCurrent->resolveComponent(index, generation) : nullptr;
+}
+std::string typeNameOf(std::type_index type) {
+    if (const TypeInfo* t = registry().find(type)) return t->name;
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : type.name();
+    std::free(demangled);
+    if (auto colon = name.rfind("::"); colon != std::string::npos) name = name.substr(colon + 2);
+    return name;
+}
+double currentGameTime() { return gCurrent ? gCurrent->time().gameTime : 0.0; }
+std::int64_t currentFrame() { return gCurrent ? gCurrent->time().frame : 0; }
+}  // namespace detail
+
+World& world() { return World::current(); }
+
+World& World::current() {
+    if (!gCurrent) throw std::logic_error("no world exists");
+    return *gCurrent;
+}
+
+World::World() : previous_(gCurrent) { gCurrent = this; }
+
+World::~World() {
+    // Tear down without hooks: the game is over, only resources are released.
+    sequences_.clear();
+    scheduled_.clear();
+    for (ComponentSlot& slot : components_) slot.component.reset();
+    objects_.clear();
+    services_.clear();
+    gCurrent = previous_;
+}
+
+SceneObject* World::resolveObject(std::uint32_t index, std::uint32_t generation) const {
+    if (index >= objects_.size()) return nullptr;
+    const ObjectSlot& slot = objects_[index];
+    return slot.generation == generation ? slot.object.get() : nullptr;
+}
+
+Component* World::resolveComponent(std::uint32_t index, std::uint32_t generation) const {
+    if (index >= components_.size()) return nullptr;
+    const ComponentSlot& slot = components_[index];
+    return slot.generation == generation ? slot.component.get() : nullptr;
+}
+
+void World::logFault(const Component& c, std::string_view what, std::string_view cause) const {
+    log().error(c.describe() + ": " + std::string(what) + ": " + std::string(cause));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Objects and components
+// ---------------------------------------------------------------------------------------------
+
+Ref<SceneObject> World::createObject(std::string name, Ref<SceneObject> parent) {
+    std::uint32_t index;
+    if (!freeObjects_.empty()) {
+        index = freeObjects_.back();
+        freeObjects_.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(objects_.size());
+        objects_.push_back({});
+    }
+    ObjectSlot& slot = objects_[index];
+    slot.object = std::make_unique<SceneObject>();
+    SceneObject& o = *slot.object;
+    o.name = std::move(name);
+    o.index_ = index;
+    o.generation_ = slot.generation;
+    ++liveObjects_;
+    if (SceneObject* p = parent.tryGet()) {
+        o.parent_ = parent;
+        o.activeInHierarchy_ = p->activeInHierarchy_;
+        p->children_.push_back(o.self());
+    } else {
+        roots_.push_back(o.self());
+    }
+    return o.self();
+}
+
+Ref<Component> World::addComponent(Ref<SceneObject> objectRef, const TypeInfo& type) {
+    SceneObject& o = objectRef.get();
+    std::uint32_t index;
+    if (!freeComponents_.empty()) {
+        index = freeComponents_.back();
+        freeComponents_.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(components_.size());
+        components_.push_back({});
+    }
+    ComponentSlot& slot = components_[index];
+    slot.component = type.create();
+    Component& c = *slot.component;
+    c.object_ = objectRef;
+    c.type_ = &type;
+    c.index_ = index;
+    c.generation_ = slot.generation;
+    c.order_ = nextOrder_++;
+    o.components_.push_back(c.self());
+    notStarted_.push_back(&c);
+    if (type.hasUpdate) updateList_.push_back(&c);
+    if (type.hasLateUpdate) lateList_.push_back(&c);
+    activityChanged_ = true;
+    if (building_ > 0) {
+        pendingCreated_.push_back(&c);
+    } else if (o.activeInHierarchy_) {
+        runCreated(c);
+        updateActivity(c);
+    }
+    return c.self();
+}
+
+void World::runCreated(Component& c) {
+    if (c.created_) return;
+    c.created_ = true;
+    guarded(c, "created", [&] { c.created(); });
+}
+
+void World::updateActivity(Component& c) {
+    const SceneObject* o = c.object_.tryGet();
+    bool active = o && c.enabled_ && c.created_ && o->activeInHierarchy_ && !o->destroyRequested_;
+    if (active == c.active_) return;
+    c.active_ = active;
+    if (active) {
+        activityChanged_ = true;
+        guarded(c, "activated", [&] { c.activated(); });
+    } else {
+        guarded(c, "deactivated", [&] { c.deactivated(); });
+    }
+}
+
+void World::refreshActivity(SceneObject& o, bool parentActive) {
+    bool active = parentActive && o.activeSelf_;
+    if (active == o.activeInHierarchy_) return;
+    o.activeInHierarchy_ = active;
+    if (!active) cancelSequencesUnder(o);
+    // Hooks may change the hierarchy: walk copies of the lists.
+    std::vector<Ref<Component>> components = o.components_;
+    for (const Ref<Component>& r : components) {
+        Component* c = r.tryGet();
+        if (!c) continue;
+        if (active && building_ == 0) runCreated(*c);
+        updateActivity(*c);
+    }
+    std::vector<Ref<SceneObject>> children = o.children_;
+    for (const Ref<SceneObject>& r : children)
+        if (SceneObject* child = r.tryGet(); child && child->parent_ == o.self()) refreshActivity(*child, active);
+}
+
+void World::cancelSequencesUnder(SceneObject& o) {
+    for (RunningSequence& s : sequences_) {
+        Component* owner = s.owner.tryGet();
+        if (!owner) continue;
+        // The owner's object is o or lies beneath it.
+        for (const SceneObject* p = owner->object_.tryGet(); p; p = p->parent_.tryGet()) {
+            if (p == &o) {
+                s.cancelled = true;
+                break;
+            }
+        }
+    }
+}
+
+void World::destroy(Ref<SceneObject> objectRef) {
+    SceneObject& o = objectRef.get();
+    if (o.destroyRequested_) return;
+    markDestroyed(o);
+    destroyQueue_.push_back(objectRef);
+}
+
+void World::markDestroyed(SceneObject& o) {
+    cancelSequencesUnder(o);
+    std::vector<SceneObject*> stack{&o};
+    while (!stack.empty()) {
+        SceneObject* s = stack.back();
+        stack.pop_back();
+        s->destroyRequested_ = true;
+        for (const Ref<Component>& r : s->components_)
+            if (Component* c = r.tryGet()) updateActivity(*c);
+        for (const Ref<SceneObject>& child : s->children_)
+            if (SceneObject* p = child.tryGet()) stack.push_back(p);
+    }
+}
+
+void World::destroyNow(Ref<SceneObject> objectRef) {
+    if (!objectRef) return;
+    if (!objectRef->destroyRequested_) markDestroyed(*objectRef);
+    destroyQueue_.push_back(objectRef);
+    endOfFrameDestructions();
+}
+
+void World::endOfFrameDestructions() {
+    // Destroyed hooks may request more destructions: run until the queue is empty.
+    while (!destroyQueue_.empty()) {
+        std::vector<Ref<SceneObject>> queue;
+        queue.swap(destroyQueue_);
+        std::vector<SceneObject*> doomed;
+        for (const Ref<SceneObject>& r : queue) {
+            SceneObject* root = r.tryGet();
+            if (!root || std::find(doomed.begin(), doomed.end(), root) != doomed.end()) continue;
+            std::vector<SceneObject*> stack{root};
+            while (!stack.empty()) {
+                SceneObject* s = stack.back();
+                stack.pop_back();
+                doomed.push_back(s);
+                for (auto it = s->children_.rbegin(); it != s->children_.rend(); ++it)
+                    if (SceneObject* p = it->tryGet()) stack.push_back(p);
+            }
+        }
+        for (SceneObject* s : doomed)
+            for (const Ref<Component>& r : s->components_)
+                if (Component* c = r.tryGet(); c && c->created_) guarded(*c, "destroyed", [&] { c->destroyed(); });
+        for (SceneObject* s : doomed)
+            for (const Ref<Component>& r : s->components_)
+                if (Component* c = r.tryGet()) c->dead_ = true;
+        auto dead = [](Component* c) { return c->dead_; };
+        std::erase_if(notStarted_, dead);
+        std::erase_if(updateList_, dead);
+        std::erase_if(lateList_, dead);
+        std::erase_if(pendingCreated_, dead);
+        for (SceneObject* s : doomed) {
+            if (SceneObject* parent = s->parent_.tryGet()) {
+                std::erase(parent->children_, s->self());
+            } else {
+                std::erase(roots_, s->self());
+            }
+        }
+        for (SceneObject* s : doomed) freeObject(*s);
+    }
+    std::erase_if(sequences_, [](const RunningSequence& s) { return !s.owner; });
+}
+
+void World::freeObject(SceneObject& o) {
+    for (const Ref<Component>& r : o.components_) {
+        ComponentSlot& slot = components_[r.index()];
+        if (slot.generation != r.generation()) continue;
+        slot.component.reset();
+        ++slot.generation;
+        freeComponents_.push_back(r.index());
+    }
+    std::uint32_t index = o.index_;
+    ObjectSlot& slot = objects_[index];
+    slot.object.reset();
+    ++slot.generation;
+    freeObjects_.push_back(index);
+    --liveObjects_;
+}
+
+Ref<SceneObject> World::find(std::string_view name) const {
+    std::vector<Ref<SceneObject>> stack(roots_.rbegin(), roots_.rend());
+    while (!stack.empty()) {
+        Ref<SceneObject> r = stack.back();
+        stack.pop_back();
+        const SceneObject* o = r.tryGet();
+        if (!o || !o->activeInHierarchy_ || o->destroyRequested_) continue;
+        if (o->name == name) return r;
+        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+    }
+    return {};
+}
+
+Ref<SceneObject> World::findPath(std::string_view path) const {
+    Ref<SceneObject> current;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        Ref<SceneObject> next;
+        if (!current) {
+            for (const Ref<SceneObject>& r : roots_)
+                if (const SceneObject* o = r.tryGet(); o && o->name == part && !o->destroyRequested_) {
+                    next = r;
+                    break;
+                }
+        } else {
+            next = current->findChild(part);
+        }
+        if (!next) return {};
+        current = next;
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    return current;
+}
+
+World::BuildScope::~BuildScope() {
+    if (--world_.building_ == 0) world_.runPendingCreated();
+}
+
+void World::runPendingCreated() {
+    std::vector<Component*> pending;
+    pending.swap(pendingCreated_);
+    for (Component* c : pending) {
+        const SceneObject* o = c->object_.tryGet();
+        if (!o || !o->activeInHierarchy_ || o->destroyRequested_) continue;
+        runCreated(*c);
+        updateActivity(*c);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sequences and scheduled calls
+// ---------------------------------------------------------------------------------------------
+
+void World::startSequence(Component& owner, Sequence sequence, std::string_view name) {
+    const SceneObject& o = owner.object();
+    std::string label = name.empty() ? std::string("sequence") : "sequence " + std::string(name);
+    if (!o.activeInHierarchy_ || o.destroyRequested_) {
+        logFault(owner, label, "cannot start: the object is inactive");
+        return;
+    }
+    if (!sequence.valid()) return;
+    Sequence::Handle handle = sequence.handle();
+    sequences_.push_back({std::move(sequence), owner.self(), std::string(name), false});
+    guarded(owner, label, [&] { Sequence::step(handle); });
+}
+
+void World::stopSequence(Component& owner, std::string_view name) {
+    for (RunningSequence& s : sequences_)
+        if (s.owner == owner.self() && (name.empty() || s.name == name)) s.cancelled = true;
+}
+
+std::size_t World::runningSequences() const {
+    std::size_t n = 0;
+    for (const RunningSequence& s : sequences_) n += !s.cancelled && !s.sequence.done() ? 1 : 0;
+    return n;
+}
+
+void World::invoke(Ref<Component> target, std::string_view op, double delay) {
+    invoke(target, op, delay, Value{});
+}
+
+void World::invoke(Ref<Component> target, std::string_view op, double delay, Value argument) {
+    Component& c = target.get();
+    const OpInfo* info = c.type().findOp(op);
+    if (!info) {
+        logFault(c, "invoke", "no operation named '" + std::string(op) + "'");
+        return;
+    }
+    scheduled_.push_back({target, info, std::move(argument), time_.gameTime + delay});
+}
+
+void World::scheduledPass() {
+    int ran = 0;
+    for (std::size_t i = 0; i < scheduled_.size(); ++i) {
+        ScheduledCall& call = scheduled_[i];
+        if (!call.op) continue;
+        Component* target = call.target.tryGet();
+        if (!target) {
+            call.op = nullptr;  // target destroyed: dropped
+            continue;
+        }
+        if (time_.gameTime + kTimeTolerance < call.due) continue;
+        if (++ran > kMaxScheduledCallsPerPass) {
+            log().error("scheduled calls: more than " + std::to_string(kMaxScheduledCallsPerPass) +
+                        " in one frame; the rest wait for the next frame");
+            break;
+        }
+        const OpInfo* op = std::exchange(call.op, nullptr);
+        Value argument = std::move(call.argument);
+        guarded(*target, "scheduled call " + op->name, [&] { op->call(*target, argument); });
+    }
+    std::erase_if(scheduled_, [](const ScheduledCall& c) { return c.op == nullptr; });
+}
+
+void World::sequencePass() {
+    const std::size_t n = sequences_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        RunningSequence& s = sequences_[i];
+        if (s.cancelled || s.sequence.done()) continue;
+        Component* owner = s.owner.tryGet();
+        if (!owner) {
+            s.cancelled = true;
+            continue;
+        }
+        const SequenceWait& wait = s.sequence.wait();
+        if (time_.frame <= wait.frame || time_.gameTime + kTimeTolerance < wait.until) continue;
+        Sequence::Handle handle = s.sequence.handle();
+        std::string label = s.name.empty() ? std::string("sequence") : "sequence " + s.name;
+        guarded(*owner, label, [&] { Sequence::step(handle); });
+    }
+    std::erase_if(sequences_, [](const RunningSequence& s) { return s.cancelled || s.sequence.done(); });
+}
+
+void World::sendTriggerEntered(Ref<SceneObject> receiver, Ref<SceneObject> other) {
+    SceneObject* o = receiver.tryGet();
+    if (!o || !o->activeInHierarchy_ || o->destroyRequested_) return;
+    std::vector<Ref<Component>> components = o->components_;
+    for (const Ref<Component>& r : components)
+        if (Component* c = r.tryGet(); c && c->created_) guarded(*c, "trigger entered", [&] { c->triggerEntered(other); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame
+// ---------------------------------------------------------------------------------------------
+
+void World::frame(double realDelta) {
+    double real = std::clamp(realDelta, 0.0, static_cast<double>(kMaxRealDelta));
+    ++time_.frame;
+    time_.realDeltaTime = static_cast<float>(real);
+    time_.deltaTime = static_cast<float>(real * time_.timeScale);
+    time_.gameTime += real * time_.timeScale;
+    time_.realTime += real;
+    log().setClock(time_.frame, time_.gameTime);
+
+    startPass();
+    fixedSteps(real * time_.timeScale);
+    updatePass();
+    scheduledPass();
+    sequencePass();
+    latePass();
+    endOfFrame();
+}
+
+void World::startPass() {
+    while (activityChanged_) {
+        activityChanged_ = false;
+        std::vector<Component*> ready;
+        for (Component* c : notStarted_)
+            if (c->active_ && !c->started_) ready.push_back(c);
+        for (Component* c : ready) {
+            if (!c->active_ || c->started_ || c->dead_) continue;  // an earlier start changed it
+            c->started_ = true;
+            guarded(*c, "started", [&] { c->started(); });
+        }
+        std::erase_if(notStarted_, [](Component* c) { return c->started_; });
+        if (ready.empty()) break;
+    }
+}
+
+void World::fixedSteps(double scaledDelta) {
+    if (scaledDelta <= 0) return;
+    fixedAccumulator_ += scaledDelta;
+    int steps = 0;
+    while (fixedAccumulator_ + kTimeTolerance >= kFixedStep) {
+        if (++steps > kMaxFixedStepsPerFrame) {
+            log().warning("physics: more than " + std::to_string(kMaxFixedStepsPerFrame) +
+                          " fixed steps in one frame; time dropped");
+            fixedAccumulator_ = 0;
+            break;
+        }
+        for (const auto& s : services_) s->fixedStep(kFixedStep);
+        fixedAccumulator_ -= kFixedStep;
+    }
+}
+
+void World::updatePass() {
+    for (std::size_t i = 0; i < updateList_.size(); ++i) {
+        Component* c = updateList_[i];
+        if (c->active_ && c->started_) guarded(*c, "update", [&] { c->update(); });
+    }
+}
+
+void World::latePass() {
+    for (std::size_t i = 0; i < lateList_.size(); ++i) {
+        Component* c = lateList_[i];
+        if (c->active_ && c->started_) guarded(*c, "late update", [&] { c->lateUpdate(); });
+    }
+}
+
+void World::endOfFrame() {
+    endOfFrameDestructions();
+    for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->endOfFrame();
+}
+
+}  // namespace engine
