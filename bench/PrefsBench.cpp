@@ -1,0 +1,56 @@
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/prefs/PrefStore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A durable write of a setting, as when the player changes an option or finishes a route. Each
+// write is timed on its own so that the median and the slow tail (the write-ahead log being folded
+// back into the file now and then) show up as counters.
+void BM_PrefsSetInt(benchmark::State& state) {
+    const fs::path dataDir =
+        fs::temp_directory_path() / ("schoolbus-prefs-bench-" + std::to_string(getpid()));
+    fs::remove_all(dataDir);
+    {
+        auto store = engine::PrefStore::open(dataDir);
+        if (!store->isPersistent()) state.SkipWithError("no prefs file could be opened");
+        std::vector<std::string> keys;
+        for (int i = 0; i < 64; ++i) keys.push_back("route" + std::to_string(i) + ".best");
+        std::vector<double> micros;
+        int value = 0;
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            store->setInt(keys[static_cast<std::size_t>(value) % keys.size()], value);
+            micros.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                    .count());
+            ++value;
+        }
+        std::sort(micros.begin(), micros.end());
+        if (!micros.empty()) {
+            state.counters["median_us"] = micros[micros.size() / 2];
+            state.counters["p99_us"] = micros[micros.size() * 99 / 100];
+        }
+    }
+    fs::remove_all(dataDir);
+}
+BENCHMARK(BM_PrefsSetInt)->Unit(benchmark::kMicrosecond);
+
+// A read, served from the copy in memory.
+void BM_PrefsGetInt(benchmark::State& state) {
+    auto store = engine::PrefStore::inMemory();
+    for (int i = 0; i < 64; ++i) store->setInt("route" + std::to_string(i) + ".best", i);
+    for (auto _ : state) benchmark::DoNotOptimize(store->getInt("route42.best"));
+}
+BENCHMARK(BM_PrefsGetInt);
+
+}  // namespace
