@@ -1,12 +1,16 @@
 #include "GameTypes.h"
 
-#include "platform/core/Engine.h"
+#include "platform/EngineTypes.h"
 
 namespace game {
 
 void registerAllTypes() {
-    engine::Registry& r = engine::registry();
-    (void)r;
+    engine::registerEngineTypes();
+    registerLevelTypes();
+    registerObjectivesTypes();
+    registerPresentationTypes();
+    registerFrontendTypes();
+    registerAdsTypes();
 }
 
 }  // namespace game

@@ -18,8 +18,8 @@ public:
     CheckedArray(std::initializer_list<T> items) : items_(items) {}
     explicit CheckedArray(std::vector<T> items) : items_(std::move(items)) {}
 
-    T& operator[](int i) { return items_[check(i)]; }
-    const T& operator[](int i) const { return items_[check(i)]; }
+    decltype(auto) operator[](int i) { return items_[check(i)]; }
+    decltype(auto) operator[](int i) const { return items_[check(i)]; }
 
     int size() const { return static_cast<int>(items_.size()); }
     bool empty() const { return items_.empty(); }

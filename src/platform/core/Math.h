@@ -35,6 +35,11 @@ inline float distance(Vec3 a, Vec3 b) { return (a - b).length(); }
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kDegToRad = kPi / 180.0f;
 
+struct Color {
+    float r = 1, g = 1, b = 1, a = 1;
+    friend bool operator==(Color, Color) = default;
+};
+
 struct Quat {
     float x = 0, y = 0, z = 0, w = 1;
 

@@ -14,6 +14,7 @@ std::string FieldType::describe() const {
         case Float: return "float";
         case String: return "string";
         case Vector: return "vector";
+        case Colour: return "colour";
         case Object: return "scene object";
         case ComponentRef: return detail::typeNameOf(component);
         case Asset: return assetKind;
@@ -99,6 +100,9 @@ std::string formatValue(const Value& v) {
         std::string operator()(Vec3 p) const {
             return "[" + number(p.x) + "," + number(p.y) + "," + number(p.z) + "]";
         }
+        std::string operator()(Color c) const {
+            return "[" + number(c.r) + "," + number(c.g) + "," + number(c.b) + "," + number(c.a) + "]";
+        }
         std::string operator()(const Ref<SceneObject>& r) const {
             const SceneObject* o = r.tryGet();
             return o ? quoted(o->path()) : "null";
@@ -125,6 +129,7 @@ bool valueMatches(const Value& v, const FieldType& type) {
         case FieldType::Float: return std::holds_alternative<float>(v) || std::holds_alternative<int>(v);
         case FieldType::String: return std::holds_alternative<std::string>(v);
         case FieldType::Vector: return std::holds_alternative<Vec3>(v);
+        case FieldType::Colour: return std::holds_alternative<Color>(v);
         case FieldType::Object: return std::holds_alternative<Ref<SceneObject>>(v);
         case FieldType::ComponentRef: return std::holds_alternative<Ref<Component>>(v);
         case FieldType::Asset: return std::holds_alternative<AssetValue>(v);

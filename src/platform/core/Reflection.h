@@ -44,14 +44,14 @@ struct AssetValue {
 // A field's or argument's value in transit between scenes, scripts and components.
 struct Value;
 using ValueList = std::vector<Value>;
-struct Value : std::variant<std::monostate, bool, int, float, std::string, Vec3, Ref<SceneObject>,
+struct Value : std::variant<std::monostate, bool, int, float, std::string, Vec3, Color, Ref<SceneObject>,
                             Ref<Component>, AssetValue, ValueList> {
     using variant::variant;
 };
 
 // The shape of a field or argument.
 struct FieldType {
-    enum Kind { None, Bool, Int, Float, String, Vector, Object, ComponentRef, Asset, Array };
+    enum Kind { None, Bool, Int, Float, String, Vector, Colour, Object, ComponentRef, Asset, Array };
     Kind kind = None;
     std::type_index component = typeid(void);  // ComponentRef: the component type held
     std::string assetKind;                      // Asset: "sprite", "audio", ...
@@ -119,6 +119,12 @@ struct FieldTraits<Vec3> {
     static FieldType type() { return FieldType::Vector; }
     static Value get(Vec3 v) { return v; }
     static void set(Vec3& m, const Value& v) { m = std::get<Vec3>(v); }
+};
+template <>
+struct FieldTraits<Color> {
+    static FieldType type() { return FieldType::Colour; }
+    static Value get(Color v) { return v; }
+    static void set(Color& m, const Value& v) { m = std::get<Color>(v); }
 };
 template <>
 struct FieldTraits<Ref<SceneObject>> {
@@ -198,14 +204,32 @@ class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
-    template <class M>
-    TypeBuilder& field(std::string name, M T::*member) {
+    // A data member of T or of a base of T.
+    template <class M, class B>
+        requires std::is_base_of_v<B, T>
+    TypeBuilder& field(std::string name, M B::*member) {
         info_.fields.push_back({std::move(name), FieldTraits<M>::type(),
                                 [member](const Component& c) {
                                     return FieldTraits<M>::get(static_cast<const T&>(c).*member);
                                 },
                                 [member](Component& c, const Value& v) {
                                     FieldTraits<M>::set(static_cast<T&>(c).*member, v);
+                                }});
+        return *this;
+    }
+
+    // A field read and written through the component's accessors (a setter that clamps, say).
+    template <class V, class S>
+    TypeBuilder& property(std::string name, V (T::*getter)() const, void (T::*setter)(S)) {
+        using M = std::remove_cvref_t<V>;
+        info_.fields.push_back({std::move(name), FieldTraits<M>::type(),
+                                [getter](const Component& c) {
+                                    return FieldTraits<M>::get((static_cast<const T&>(c).*getter)());
+                                },
+                                [setter](Component& c, const Value& v) {
+                                    M m{};
+                                    FieldTraits<M>::set(m, v);
+                                    (static_cast<T&>(c).*setter)(m);
                                 }});
         return *this;
     }

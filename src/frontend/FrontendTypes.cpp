@@ -1,0 +1,8 @@
+#include "GameTypes.h"
+
+#include "platform/core/Engine.h"
+
+void registerFrontendTypes() {
+    engine::Registry& r = engine::registry();
+    (void)r;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The level controller of the game scene: shows the chosen level root, owns the panels, sets the
+// time scale, keeps the in-scene coin balance, handles the panel buttons and scene changes, and
+// calls the ad placements of the game scene.
+
+#include "platform/audio/AudioClip.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
+
+class GameManager : public engine::Component {
+public:
+    engine::CheckedArray<engine::Ref<engine::SceneObject>> levels;
+    engine::Ref<engine::SceneObject> FailPanel;
+    engine::Ref<engine::SceneObject> SuccessPanel;
+    engine::Ref<engine::SceneObject> SuccessPanel2;
+    engine::Ref<engine::SceneObject> PausePanel;
+    engine::Ref<engine::SceneObject> instructionPanel;
+    engine::Ref<engine::SceneObject> instructionText;
+    engine::Ref<engine::SceneObject> blackImg;
+    engine::Ref<engine::SceneObject> levelChanger;
+    engine::Ref<engine::SceneObject> destination3;
+    engine::Ref<engine::SceneObject> destination6;
+    engine::Ref<engine::SceneObject> destination8;
+    engine::Ref<engine::SceneObject> timer;
+    engine::Ref<engine::Text> checkPointCounterText;
+    int checkPointCounter = 0;
+    engine::Ref<engine::SceneObject> rccCam;
+    engine::Ref<engine::SceneObject> rccCanvas;
+    engine::AudioClip successSound;
+    engine::AudioClip failSound;
+    engine::Ref<engine::Button> instructionBtn;
+    engine::Ref<engine::SceneObject> miniMap;
+    int lvl = 1;
+    int Fail = 1;
+    int money = 0;
+    int l = 0;
+    engine::AudioClip ButtonClickSound;
+    engine::Ref<engine::SceneObject> BannerAd;
+
+    // The level controller of the loaded game scene; set when it starts, never cleared.
+    static engine::Ref<GameManager> Instance;
+
+    void started() override;
+    void destroyed() override;
+
+    void loadLevel();
+    void openSuccessPanel();
+    void closeSuccessPanel();
+    void openFailPanel();
+    void closeFailPanel();
+    void openPausePanel();
+    void closePausePanel();
+    void pauseGame();
+    void resumeGame();
+    void openInstructionPanel();
+    void closeInstructionPanel();
+    void hideRccCanvas();
+    void showRccCanvas();
+    void offMainCam();
+    void mainMenu();
+    void restartLevel();
+    void nextLevel();
+    void resetPlayer();
+    void addCoins();
+    void vidNotAvailable(engine::Ref<engine::SceneObject> target);
+    void rateUs();
+    void ShowBannerAd();
+    void b_ClickSound();
+
+    static void reflect(engine::TypeBuilder<GameManager>& t);
+};

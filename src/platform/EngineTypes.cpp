@@ -1,0 +1,41 @@
+#include "platform/EngineTypes.h"
+
+#include "platform/anim/Animation.h"
+#include "platform/anim/Animator.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/minimap/MiniMap.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+
+namespace engine {
+
+void registerEngineTypes() {
+    Registry& r = registry();
+    r.add<Canvas>("Canvas");
+    r.add<CanvasGroup>("CanvasGroup");
+    r.add<Image>("Image");
+    r.add<Text>("Text");
+    r.add<Button>("Button");
+    r.add<Animator>("Animator");
+    r.add<Animation>("Animation");
+    r.add<AudioSource>("AudioSource");
+    r.add<Rigidbody>("Rigidbody");
+    r.add<BoxCollider>("BoxCollider");
+    r.add<SphereCollider>("SphereCollider");
+    r.add<NavMeshAgent>("NavMeshAgent");
+    r.add<NavMeshSurface>("NavMeshSurface");
+    r.add<MeshRenderer>("MeshRenderer");
+    r.add<Camera>("Camera");
+    r.add<MiniMap>("MiniMap");
+    r.add<MiniMapMarker>("MiniMapMarker");
+}
+
+}  // namespace engine

@@ -1,0 +1,78 @@
+#pragma once
+// The three ad networks the game talks to, as interfaces: a banner-and-interstitial network, a
+// video-ad network, and a second interstitial network that shows ads it has cached at named
+// locations. The implementations are simulated house ads of our own (and, for tests, networks
+// whose readiness a test sets).
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+enum class BannerSize { SmartBanner, Custom };
+enum class AdPosition { Top, Bottom, BottomLeft };
+
+struct BannerRequest {
+    std::string adUnitId;
+    BannerSize size = BannerSize::SmartBanner;
+    int width = 0, height = 0;  // Custom size, in density-independent pixels
+    AdPosition position = AdPosition::Top;
+};
+
+class BannerView {
+public:
+    virtual ~BannerView() = default;
+    virtual void load() = 0;
+    virtual void show() = 0;
+    virtual void hide() = 0;
+    virtual bool isVisible() const = 0;
+    virtual bool isLoaded() const = 0;
+    virtual const BannerRequest& request() const = 0;
+};
+
+class InterstitialAd {
+public:
+    virtual ~InterstitialAd() = default;
+    virtual void load() = 0;
+    virtual bool isLoaded() const = 0;
+    virtual void show() = 0;
+    virtual void destroy() = 0;
+    // Called when the ad opens on screen; may be called from another thread.
+    virtual void setOnAdOpened(std::function<void()> handler) = 0;
+};
+
+class BannerInterstitialNetwork {
+public:
+    virtual ~BannerInterstitialNetwork() = default;
+    virtual void initialize(const std::string& appId) = 0;
+    virtual std::shared_ptr<BannerView> createBanner(const BannerRequest& request) = 0;
+    virtual std::shared_ptr<InterstitialAd> createInterstitial(const std::string& adUnitId) = 0;
+};
+
+class VideoAdNetwork {
+public:
+    virtual ~VideoAdNetwork() = default;
+    virtual void initialize(const std::string& gameId) = 0;
+    virtual bool isReady() const = 0;  // for the default placement
+    virtual void show() = 0;           // a full-screen video ad; no result
+};
+
+class CachedInterstitialNetwork {
+public:
+    virtual ~CachedInterstitialNetwork() = default;
+    virtual void cacheInterstitial(const std::string& location) = 0;
+    virtual bool hasInterstitial(const std::string& location) const = 0;
+    virtual void showInterstitial(const std::string& location) = 0;
+};
+
+// The networks the game uses, installed at start by the client (or by a test).
+struct AdNetworks {
+    std::shared_ptr<BannerInterstitialNetwork> bannerInterstitial;
+    std::shared_ptr<VideoAdNetwork> video;
+    std::shared_ptr<CachedInterstitialNetwork> cachedInterstitial;
+};
+
+AdNetworks& adNetworks();
+
+}  // namespace engine

@@ -1,0 +1,10 @@
+#include "platform/input/Input.h"
+
+namespace engine {
+
+Input& input() {
+    static Input instance;
+    return instance;
+}
+
+}  // namespace engine

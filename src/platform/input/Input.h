@@ -1,0 +1,43 @@
+#pragma once
+// What the player's devices say this frame. The desktop client (keyboard, mouse, touch, gamepad),
+// the on-screen driving controls and the script driver write it; components read it.
+
+#include "platform/core/Math.h"
+
+namespace engine {
+
+struct DrivingAxes {
+    float throttle = 0;  // 0..1
+    float brake = 0;     // 0..1
+    float steer = 0;     // -1 (left) .. 1 (right)
+};
+
+class Input {
+public:
+    // The device's back key (Escape, a gamepad's Back): down in the frame it was pressed only.
+    bool backKeyDown() const { return backDown_; }
+    void pressBackKey() { backPressed_ = true; }
+
+    DrivingAxes driving() const { return driving_; }
+    void setDriving(DrivingAxes axes) { driving_ = axes; }
+
+    // Pointer (mouse or first touch) in window pixels, y down.
+    Vec3 pointer() const { return pointer_; }
+    void setPointer(Vec3 p) { pointer_ = p; }
+
+    // Called by the loop at the start of each frame: a press becomes this frame's "down".
+    void beginFrame() {
+        backDown_ = backPressed_;
+        backPressed_ = false;
+    }
+
+private:
+    bool backPressed_ = false;
+    bool backDown_ = false;
+    DrivingAxes driving_;
+    Vec3 pointer_;
+};
+
+Input& input();
+
+}  // namespace engine

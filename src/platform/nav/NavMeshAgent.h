@@ -1,0 +1,52 @@
+#pragma once
+// Moves its object over the navigation mesh towards a destination, every frame, in scaled time.
+// An agent with no mesh under it or an unreachable destination logs once and stands still.
+
+#include "platform/core/Engine.h"
+
+namespace engine {
+
+class NavMeshAgent : public Component {
+public:
+    float speed = 3.5f;
+    float acceleration = 8;
+    float angularSpeed = 120;   // degrees per second
+    float stoppingDistance = 0;
+    bool autoBraking = true;    // slow down when arriving
+
+    void setDestination(Vec3 destination);
+    Vec3 destination() const { return destination_; }
+    bool hasDestination() const { return hasDestination_; }
+    Vec3 velocity() const { return velocity_; }
+    void setVelocity(Vec3 v) { velocity_ = v; }  // the navigation service's bookkeeping
+
+    void update() override;
+    ~NavMeshAgent() override;
+
+    static void reflect(TypeBuilder<NavMeshAgent>& t) {
+        t.field("speed", &NavMeshAgent::speed)
+            .field("acceleration", &NavMeshAgent::acceleration)
+            .field("angularSpeed", &NavMeshAgent::angularSpeed)
+            .field("stoppingDistance", &NavMeshAgent::stoppingDistance)
+            .field("autoBraking", &NavMeshAgent::autoBraking);
+    }
+
+private:
+    Vec3 destination_;
+    Vec3 velocity_;
+    bool hasDestination_ = false;
+};
+
+// Marks a walkable surface (its box collider's top, or its own scaled box) for the mesh built
+// when the scene loads; `obstacle` marks a box that cuts the walkable area instead.
+class NavMeshSurface : public Component {
+public:
+    bool obstacle = false;
+    Vec3 size{1, 0.1f, 1};  // box in local space, before the object's scale
+
+    static void reflect(TypeBuilder<NavMeshSurface>& t) {
+        t.field("obstacle", &NavMeshSurface::obstacle).field("size", &NavMeshSurface::size);
+    }
+};
+
+}  // namespace engine

@@ -1,0 +1,24 @@
+#include "platform/render/Camera.h"
+
+namespace engine {
+
+Ref<Camera> activeCamera() {
+    Ref<Camera> best;
+    float bestDepth = 0;
+    std::vector<Ref<SceneObject>> stack(world().roots().rbegin(), world().roots().rend());
+    while (!stack.empty()) {
+        Ref<SceneObject> r = stack.back();
+        stack.pop_back();
+        SceneObject* o = r.tryGet();
+        if (!o || !o->activeInHierarchy()) continue;
+        Ref<Camera> c = o->getComponent<Camera>();
+        if (c && c->isActiveAndEnabled() && (!best || c->depth > bestDepth)) {
+            best = c;
+            bestDepth = c->depth;
+        }
+        for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(*it);
+    }
+    return best;
+}
+
+}  // namespace engine

@@ -1,0 +1,26 @@
+#pragma once
+// A camera. Of the active, enabled cameras, the one with the highest depth is drawn.
+
+#include "platform/core/Engine.h"
+
+namespace engine {
+
+class Camera : public Component {
+public:
+    float fieldOfView = 60;  // vertical, degrees
+    float depth = 0;
+    float nearPlane = 0.3f;
+    float farPlane = 1000;
+
+    static void reflect(TypeBuilder<Camera>& t) {
+        t.field("fieldOfView", &Camera::fieldOfView)
+            .field("depth", &Camera::depth)
+            .field("nearPlane", &Camera::nearPlane)
+            .field("farPlane", &Camera::farPlane);
+    }
+};
+
+// The camera that is drawn now, or an empty handle.
+Ref<Camera> activeCamera();
+
+}  // namespace engine

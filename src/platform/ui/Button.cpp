@@ -1,0 +1,45 @@
+#include "platform/ui/Button.h"
+
+#include "platform/ui/CanvasGroup.h"
+
+namespace engine {
+
+bool Button::acceptsClicks() const {
+    if (!isActiveAndEnabled() || !interactable) return false;
+    for (Ref<SceneObject> o = objectRef(); o; o = o->parent()) {
+        Ref<CanvasGroup> group = o->getComponent<CanvasGroup>();
+        if (group && group->enabled() && !group->interactable) return false;
+    }
+    return true;
+}
+
+bool Button::click() {
+    if (!acceptsClicks()) return false;
+    world().guarded(*this, "click", [&] { invokeBinding(); });
+    return true;
+}
+
+void Button::invokeBinding() {
+    SceneObject& o = target.get();
+    const TypeInfo* type = registry().find(targetType);
+    if (!type) throw MissingReference("no component type named '" + targetType + "'");
+    Component* receiver = nullptr;
+    for (const Ref<Component>& c : o.components())
+        if (Component* p = c.tryGet(); p && type->isInstance(*p)) {
+            receiver = p;
+            break;
+        }
+    if (!receiver) throw MissingReference("no " + targetType + " on '" + o.path() + "'");
+    const OpInfo* operation = receiver->type().findOp(op);
+    if (!operation) throw MissingReference(targetType + " has no operation '" + op + "'");
+    Value argument;
+    switch (operation->argument.kind) {
+        case FieldType::Int: argument = intArgument; break;
+        case FieldType::String: argument = stringArgument; break;
+        case FieldType::Object: argument = objectArgument; break;
+        default: break;
+    }
+    operation->call(*receiver, argument);
+}
+
+}  // namespace engine

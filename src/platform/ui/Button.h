@@ -1,0 +1,40 @@
+#pragma once
+// A UI button. A click calls an operation by name on a component of a target object, with an
+// optional argument (an integer, a string or a scene object, as the operation takes).
+
+#include <string>
+
+#include "platform/core/Engine.h"
+
+namespace engine {
+
+class Button : public Component {
+public:
+    bool interactable = true;
+    Ref<SceneObject> target;  // the object whose component receives the click
+    std::string targetType;   // the component type on `target`
+    std::string op;           // the operation to call
+    int intArgument = 0;
+    std::string stringArgument;
+    Ref<SceneObject> objectArgument;
+
+    // A user's click: ignored unless the button is active, interactable and under no canvas
+    // group that blocks it. Returns whether the click was delivered.
+    bool click();
+    // Whether a click would be delivered now.
+    bool acceptsClicks() const;
+    // Calls the bound operation at once (what click() does once it has been accepted).
+    void invokeBinding();
+
+    static void reflect(TypeBuilder<Button>& t) {
+        t.field("interactable", &Button::interactable)
+            .field("target", &Button::target)
+            .field("targetType", &Button::targetType)
+            .field("op", &Button::op)
+            .field("intArgument", &Button::intArgument)
+            .field("stringArgument", &Button::stringArgument)
+            .field("objectArgument", &Button::objectArgument);
+    }
+};
+
+}  // namespace engine
