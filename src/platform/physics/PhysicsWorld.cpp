@@ -1,0 +1,382 @@
+#include "platform/physics/PhysicsWorld.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+
+#include "platform/core/Log.h"
+
+namespace engine {
+namespace {
+
+btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
+Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+
+// Bullet places a body at its centre of mass; the game places it at its origin.
+btTransform toBt(const Pose& pose, Vec3 center) {
+    Quat q = pose.rotation.normalized();
+    btTransform t(btQuaternion(q.x, q.y, q.z, q.w), toBt(pose.position));
+    t.setOrigin(t(toBt(center)));
+    return t;
+}
+
+Pose fromBt(const btTransform& t, Vec3 center) {
+    btQuaternion q = t.getRotation();
+    return {fromBt(t.getOrigin() - t.getBasis() * toBt(center)), Quat{q.x(), q.y(), q.z(), q.w()}};
+}
+
+btVector3 freeAxes(Freeze constraints, Freeze x, Freeze y, Freeze z) {
+    return {freezes(constraints, x) ? 0.0f : 1.0f, freezes(constraints, y) ? 0.0f : 1.0f,
+            freezes(constraints, z) ? 0.0f : 1.0f};
+}
+
+bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Why a definition cannot make a body, or nullptr when it can.
+const char* defProblem(const BodyDef& def) {
+    if (!std::isfinite(def.mass) || def.mass < 0) return "mass must be 0 (static) or positive";
+    if (!(def.drag >= 0) || !(def.angularDrag >= 0)) return "drag must not be negative";
+    if (def.shape == ShapeKind::Box && !(def.halfExtents.x > 0 && def.halfExtents.y > 0 &&
+                                         def.halfExtents.z > 0 && finite(def.halfExtents)))
+        return "box half extents must be positive";
+    if (def.shape == ShapeKind::Sphere && !(def.radius > 0 && std::isfinite(def.radius)))
+        return "sphere radius must be positive";
+    if (!finite(def.position) || !finite(def.center)) return "position is not finite";
+    return nullptr;
+}
+
+std::string describe(const char* operation, std::uint64_t id) {
+    return std::string("physics: ") + operation + " body " + std::to_string(id) + ": ";
+}
+
+struct Body {
+    std::uint64_t id = 0;
+    BodyDef def;
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btRigidBody> rigid;
+    bool enabled = true;
+
+    bool dynamic() const { return def.mass > 0 && !def.kinematic; }
+};
+
+Body& bodyOf(const btCollisionObject* object) {
+    return *static_cast<Body*>(object->getUserPointer());
+}
+
+// Collects the bodies whose shapes reach into one trigger's shape.
+struct OverlapCollector : btCollisionWorld::ContactResultCallback {
+    explicit OverlapCollector(const btCollisionObject* trigger) : trigger_(trigger) {}
+
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
+                             const btCollisionObjectWrapper* b, int, int) override {
+        // Bullet also reports near misses within its contact margin; only real overlaps count.
+        if (point.getDistance() < 0) {
+            const btCollisionObject* other = a->getCollisionObject() == trigger_
+                                                 ? b->getCollisionObject()
+                                                 : a->getCollisionObject();
+            others.insert(bodyOf(other).id);
+        }
+        return 0;
+    }
+
+    std::set<std::uint64_t> others;
+
+private:
+    const btCollisionObject* trigger_;
+};
+
+struct SolidRayCallback : btCollisionWorld::ClosestRayResultCallback {
+    SolidRayCallback(const btVector3& from, const btVector3& to, std::uint64_t ignoreOwner)
+        : ClosestRayResultCallback(from, to), ignoreOwner_(ignoreOwner) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
+        const Body& body = bodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return !body.def.trigger && (ignoreOwner_ == 0 || body.def.owner != ignoreOwner_);
+    }
+
+private:
+    std::uint64_t ignoreOwner_;
+};
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+    // Declared in the order Bullet needs them built; the world goes first on destruction.
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    // Ordered by id, so that every pass over the bodies runs in the same order in every run.
+    std::map<std::uint64_t, Body> bodies;
+    std::set<TriggerBegin> overlaps;  // (trigger, other) pairs overlapping after the last step
+
+    Impl() { world.setGravity(btVector3(0, -9.81f, 0)); }
+
+    ~Impl() {
+        for (auto& [id, body] : bodies)
+            if (body.enabled) world.removeRigidBody(body.rigid.get());
+    }
+
+    Body* find(std::uint64_t id, const char* operation) {
+        auto it = bodies.find(id);
+        if (it != bodies.end()) return &it->second;
+        log().error(describe(operation, id) + "no such body");
+        return nullptr;
+    }
+
+    static void applyConstraints(Body& body) {
+        btRigidBody& rb = *body.rigid;
+        Freeze c = body.def.constraints;
+        rb.setLinearFactor(freeAxes(c, Freeze::PositionX, Freeze::PositionY, Freeze::PositionZ));
+        rb.setAngularFactor(freeAxes(c, Freeze::RotationX, Freeze::RotationY, Freeze::RotationZ));
+        // Bullet's factors only filter forces and impulses; a frozen axis must also stop coasting.
+        rb.setLinearVelocity(rb.getLinearVelocity() * rb.getLinearFactor());
+        rb.setAngularVelocity(rb.getAngularVelocity() * rb.getAngularFactor());
+    }
+
+    // Brings Bullet's flags, mass and gravity in line with the definition; the body must be out
+    // of the world, since Bullet sorts bodies into static and moving ones when they are added.
+    void configure(Body& body) {
+        btRigidBody& rb = *body.rigid;
+        const BodyDef& def = body.def;
+        const bool dynamic = body.dynamic();
+        btVector3 inertia(0, 0, 0);
+        if (dynamic) body.shape->calculateLocalInertia(def.mass, inertia);
+        rb.setMassProps(dynamic ? def.mass : 0, inertia);
+        rb.updateInertiaTensor();
+
+        int flags = rb.getCollisionFlags() &
+                    ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                      btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        if (def.kinematic)
+            flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        else if (!dynamic)
+            flags |= btCollisionObject::CF_STATIC_OBJECT;
+        if (def.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        rb.setCollisionFlags(flags);
+
+        const bool gravity = dynamic && def.useGravity;
+        rb.setFlags(gravity ? rb.getFlags() & ~BT_DISABLE_WORLD_GRAVITY
+                            : rb.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        rb.setGravity(gravity ? world.getGravity() : btVector3(0, 0, 0));
+
+        if (!dynamic) {
+            rb.setLinearVelocity(btVector3(0, 0, 0));
+            rb.setAngularVelocity(btVector3(0, 0, 0));
+        }
+        applyConstraints(body);
+        rb.setDamping(0, 0);  // drag is applied by step() with the game's own formula
+        rb.setFriction(def.friction);
+        // Moving bodies never sleep: a small world, and no sleeper left floating when the
+        // building under it is removed or disabled.
+        rb.forceActivationState(def.kinematic || dynamic ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    }
+
+    void forgetOverlaps(std::uint64_t id) {
+        std::erase_if(overlaps,
+                      [id](const TriggerBegin& p) { return p.trigger == id || p.other == id; });
+    }
+
+    std::vector<TriggerBegin> updateTriggers() {
+        // Triggers are found by querying each trigger's shape against the world rather than by
+        // the step's contact pairs: Bullet never pairs two static or kinematic bodies, and a
+        // bus stop zone must still see a teleported student.
+        std::set<TriggerBegin> now;
+        for (auto& [id, body] : bodies) {
+            if (!body.def.trigger || !body.enabled) continue;
+            OverlapCollector collector(body.rigid.get());
+            world.contactTest(body.rigid.get(), collector);
+            for (std::uint64_t other : collector.others) {
+                std::uint64_t owner = body.def.owner;
+                if (owner != 0 && bodies.at(other).def.owner == owner) continue;
+                now.insert({id, other});
+            }
+        }
+        std::vector<TriggerBegin> began;
+        for (const TriggerBegin& pair : now)
+            if (!overlaps.contains(pair)) began.push_back(pair);
+        overlaps = std::move(now);
+        return began;
+    }
+};
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+bool PhysicsWorld::addBody(std::uint64_t id, const BodyDef& def) {
+    if (impl_->bodies.contains(id)) {
+        log().error(describe("addBody", id) + "id already in use");
+        return false;
+    }
+    if (const char* problem = defProblem(def)) {
+        log().error(describe("addBody", id) + problem);
+        return false;
+    }
+    Body& body = impl_->bodies[id];
+    body.id = id;
+    body.def = def;
+    if (def.shape == ShapeKind::Box)
+        body.shape = std::make_unique<btBoxShape>(toBt(def.halfExtents));
+    else
+        body.shape = std::make_unique<btSphereShape>(def.radius);
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, body.shape.get());
+    info.m_startWorldTransform = toBt(Pose{def.position, def.rotation}, def.center);
+    body.rigid = std::make_unique<btRigidBody>(info);
+    body.rigid->setUserPointer(&body);
+    impl_->configure(body);
+    impl_->world.addRigidBody(body.rigid.get());
+    return true;
+}
+
+void PhysicsWorld::removeBody(std::uint64_t id) {
+    Body* body = impl_->find(id, "removeBody");
+    if (!body) return;
+    if (body->enabled) impl_->world.removeRigidBody(body->rigid.get());
+    impl_->forgetOverlaps(id);
+    impl_->bodies.erase(id);
+}
+
+bool PhysicsWorld::hasBody(std::uint64_t id) const { return impl_->bodies.contains(id); }
+
+Pose PhysicsWorld::pose(std::uint64_t id) const {
+    Body* body = impl_->find(id, "pose");
+    return body ? fromBt(body->rigid->getWorldTransform(), body->def.center) : Pose{};
+}
+
+void PhysicsWorld::setPose(std::uint64_t id, const Pose& pose) {
+    Body* body = impl_->find(id, "setPose");
+    if (!body) return;
+    if (!finite(pose.position)) {
+        log().error(describe("setPose", id) + "position is not finite");
+        return;
+    }
+    btRigidBody& rb = *body->rigid;
+    btTransform t = toBt(pose, body->def.center);
+    rb.setCenterOfMassTransform(t);
+    // Same start and end of the step: a teleported kinematic body does not fling what it lands on.
+    rb.setInterpolationWorldTransform(t);
+    if (body->enabled) impl_->world.updateSingleAabb(&rb);
+}
+
+Vec3 PhysicsWorld::linearVelocity(std::uint64_t id) const {
+    Body* body = impl_->find(id, "linearVelocity");
+    return body ? fromBt(body->rigid->getLinearVelocity()) : Vec3{};
+}
+
+void PhysicsWorld::setLinearVelocity(std::uint64_t id, Vec3 velocity) {
+    Body* body = impl_->find(id, "setLinearVelocity");
+    if (!body || !body->dynamic()) return;
+    body->rigid->setLinearVelocity(toBt(velocity) * body->rigid->getLinearFactor());
+}
+
+Vec3 PhysicsWorld::angularVelocity(std::uint64_t id) const {
+    Body* body = impl_->find(id, "angularVelocity");
+    return body ? fromBt(body->rigid->getAngularVelocity()) : Vec3{};
+}
+
+void PhysicsWorld::setAngularVelocity(std::uint64_t id, Vec3 velocity) {
+    Body* body = impl_->find(id, "setAngularVelocity");
+    if (!body || !body->dynamic()) return;
+    body->rigid->setAngularVelocity(toBt(velocity) * body->rigid->getAngularFactor());
+}
+
+void PhysicsWorld::applyForce(std::uint64_t id, Vec3 force) {
+    Body* body = impl_->find(id, "applyForce");
+    if (body && body->dynamic()) body->rigid->applyCentralForce(toBt(force));
+}
+
+void PhysicsWorld::applyForceAtPoint(std::uint64_t id, Vec3 force, Vec3 worldPoint) {
+    Body* body = impl_->find(id, "applyForceAtPoint");
+    if (!body || !body->dynamic()) return;
+    btRigidBody& rb = *body->rigid;
+    rb.applyForce(toBt(force), toBt(worldPoint) - rb.getCenterOfMassPosition());
+}
+
+void PhysicsWorld::setDrag(std::uint64_t id, float drag) {
+    Body* body = impl_->find(id, "setDrag");
+    if (!body) return;
+    if (!(drag >= 0))
+        log().error(describe("setDrag", id) + "drag must not be negative");
+    else
+        body->def.drag = drag;
+}
+
+void PhysicsWorld::setAngularDrag(std::uint64_t id, float angularDrag) {
+    Body* body = impl_->find(id, "setAngularDrag");
+    if (!body) return;
+    if (!(angularDrag >= 0))
+        log().error(describe("setAngularDrag", id) + "drag must not be negative");
+    else
+        body->def.angularDrag = angularDrag;
+}
+
+void PhysicsWorld::setKinematic(std::uint64_t id, bool kinematic) {
+    Body* body = impl_->find(id, "setKinematic");
+    if (!body || body->def.kinematic == kinematic) return;
+    if (body->enabled) impl_->world.removeRigidBody(body->rigid.get());
+    body->def.kinematic = kinematic;
+    impl_->configure(*body);
+    if (body->enabled) impl_->world.addRigidBody(body->rigid.get());
+}
+
+void PhysicsWorld::setConstraints(std::uint64_t id, Freeze constraints) {
+    Body* body = impl_->find(id, "setConstraints");
+    if (!body) return;
+    body->def.constraints = constraints;
+    Impl::applyConstraints(*body);
+}
+
+Freeze PhysicsWorld::constraints(std::uint64_t id) const {
+    Body* body = impl_->find(id, "constraints");
+    return body ? body->def.constraints : Freeze::None;
+}
+
+void PhysicsWorld::setEnabled(std::uint64_t id, bool enabled) {
+    Body* body = impl_->find(id, "setEnabled");
+    if (!body || body->enabled == enabled) return;
+    body->enabled = enabled;
+    if (enabled) {
+        impl_->world.addRigidBody(body->rigid.get());
+    } else {
+        impl_->world.removeRigidBody(body->rigid.get());
+        impl_->forgetOverlaps(id);
+    }
+}
+
+bool PhysicsWorld::enabled(std::uint64_t id) const {
+    Body* body = impl_->find(id, "enabled");
+    return body && body->enabled;
+}
+
+std::vector<TriggerBegin> PhysicsWorld::step(float dt) {
+    if (!(dt > 0) || !std::isfinite(dt)) {
+        log().error("physics: step: time step must be positive, got " + std::to_string(dt));
+        return {};
+    }
+    for (auto& [id, body] : impl_->bodies) {
+        if (!body.enabled || !body.dynamic()) continue;
+        btRigidBody& rb = *body.rigid;
+        rb.setLinearVelocity(rb.getLinearVelocity() * (1.0f / (1.0f + body.def.drag * dt)));
+        rb.setAngularVelocity(rb.getAngularVelocity() *
+                              (1.0f / (1.0f + body.def.angularDrag * dt)));
+    }
+    // No substeps: the caller's accumulator already cuts game time into fixed steps.
+    impl_->world.stepSimulation(dt, 0, dt);
+    return impl_->updateTriggers();
+}
+
+std::optional<RayHit> PhysicsWorld::raycast(Vec3 from, Vec3 to, std::uint64_t ignoreOwner) const {
+    if (from == to) return std::nullopt;
+    SolidRayCallback callback(toBt(from), toBt(to), ignoreOwner);
+    impl_->world.rayTest(toBt(from), toBt(to), callback);
+    if (!callback.hasHit()) return std::nullopt;
+    return RayHit{fromBt(callback.m_hitPointWorld), fromBt(callback.m_hitNormalWorld),
+                  bodyOf(callback.m_collisionObject).id, callback.m_closestHitFraction};
+}
+
+}  // namespace engine
