@@ -41,6 +41,11 @@ std::int64_t currentFrame() { return gCurrent ? gCurrent->time().frame : 0; }
 
 World& world() { return World::current(); }
 
+std::uint32_t World::nextGeneration() {
+    static std::uint32_t next = 1;
+    return next++;
+}
+
 World& World::current() {
     if (!gCurrent) throw std::logic_error("no world exists");
     return *gCurrent;
@@ -261,13 +266,13 @@ void World::freeObject(SceneObject& o) {
         ComponentSlot& slot = components_[r.index()];
         if (slot.generation != r.generation()) continue;
         slot.component.reset();
-        ++slot.generation;
+        slot.generation = nextGeneration();
         freeComponents_.push_back(r.index());
     }
     std::uint32_t index = o.index_;
     ObjectSlot& slot = objects_[index];
     slot.object.reset();
-    ++slot.generation;
+    slot.generation = nextGeneration();
     freeObjects_.push_back(index);
     --liveObjects_;
 }

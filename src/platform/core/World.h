@@ -127,13 +127,16 @@ public:
 private:
     friend class SceneObject;
     friend class Component;
+    // Generations come from one counter for the whole process, so that a handle kept past the
+    // end of its world (a static instance) never resolves to an object of a later world.
+    static std::uint32_t nextGeneration();
     struct ObjectSlot {
         std::unique_ptr<SceneObject> object;
-        std::uint32_t generation = 1;
+        std::uint32_t generation = nextGeneration();
     };
     struct ComponentSlot {
         std::unique_ptr<Component> component;
-        std::uint32_t generation = 1;
+        std::uint32_t generation = nextGeneration();
     };
     struct RunningSequence {
         Sequence sequence;

@@ -343,3 +343,24 @@ TEST_F(Reflection, FieldsOpsAndSequencesByName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Handles, AHandleKeptPastItsWorldNeverResolvesInALaterOne) {
+    enginetest::registerTestTypes();
+    Ref<SceneObject> stale;
+    Ref<Probe> staleProbe;
+    {
+        World first;
+        stale = first.createObject("Old");
+        staleProbe = stale->addComponent<Probe>();
+    }
+    World second;
+    Ref<SceneObject> fresh = second.createObject("New");
+    fresh->addComponent<Probe>();
+    EXPECT_FALSE(stale);
+    EXPECT_FALSE(staleProbe);
+    EXPECT_EQ(stale.index(), fresh.index());  // same slot, and still no confusion
+}
+
+}  // namespace
