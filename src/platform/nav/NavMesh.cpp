@@ -1,0 +1,494 @@
+#include "platform/nav/NavMesh.h"
+
+#include <DetourCommon.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "platform/core/Log.h"
+
+namespace engine {
+
+namespace {
+
+constexpr unsigned short kWalkableFlag = 1;
+// How close, horizontally, a point must be to the mesh to count as on it; covers the rounding of
+// points that lie exactly on a polygon's edge.
+constexpr float kOnMeshTolerance = 0.01f;
+// Tile edge in cells. The city is built tile by tile on all cores; tiles much larger than this
+// make Recast's polygon step slow, much smaller ones repeat more work along their borders.
+constexpr int kTileCells = 128;
+
+template <auto Free>
+struct FreeWith {
+    template <class T>
+    void operator()(T* p) const {
+        Free(p);
+    }
+};
+
+template <class T, auto Free>
+using RecastPtr = std::unique_ptr<T, FreeWith<Free>>;
+
+void freeTileData(unsigned char* data) { dtFree(data); }
+using TileData = RecastPtr<unsigned char, freeTileData>;
+
+// Keeps Recast's own complaints (mostly running out of memory) while tiles build on worker
+// threads, for the log once the build is done.
+class RecastContext : public rcContext {
+public:
+    explicit RecastContext(std::vector<std::string>& messages)
+        : rcContext(true), messages_(messages) {
+        enableTimer(false);
+    }
+
+protected:
+    void doLog(const rcLogCategory category, const char* msg, const int len) override {
+        if (category != RC_LOG_PROGRESS) messages_.emplace_back(msg, static_cast<size_t>(len));
+    }
+
+private:
+    std::vector<std::string>& messages_;
+};
+
+Vec3 toVec3(const float* v) { return {v[0], v[1], v[2]}; }
+
+// Footprint corners of a box turned about y, at height y, counter-clockwise seen from above.
+std::array<Vec3, 4> boxCorners(Vec3 centre, Vec3 halfExtents, float yawDegrees, float y) {
+    Quat turn = Quat::euler(0, yawDegrees, 0);
+    std::array<Vec3, 4> corners;
+    const float signs[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+    for (int i = 0; i < 4; ++i) {
+        Vec3 offset = turn * Vec3{signs[i][0] * halfExtents.x, 0, signs[i][1] * halfExtents.z};
+        corners[i] = {centre.x + offset.x, y, centre.z + offset.z};
+    }
+    return corners;
+}
+
+struct Obstacle {
+    std::array<Vec3, 4> footprint;
+    float bottom, top;
+};
+
+// Everything a tile build reads; shared by the worker threads and never written while they run.
+struct BuildInput {
+    const NavMeshDef& def;
+    const NavMeshGeometry& geometry;
+    const std::vector<unsigned char>& areas;  // per triangle
+    const std::vector<Obstacle>& obstacles;
+    rcConfig config;  // with the whole mesh's bounds
+};
+
+struct TileJob {
+    int x = 0, y = 0;  // y counts along z, as Detour numbers its tiles
+    std::vector<int> triangles;
+};
+
+struct TileResult {
+    TileData data;
+    int dataSize = 0;
+    int polygons = 0;
+    const char* failure = nullptr;
+    std::vector<std::string> messages;
+};
+
+TileResult buildTile(const BuildInput& in, const TileJob& job) {
+    TileResult result;
+    RecastContext ctx(result.messages);
+    auto fail = [&result](const char* why) {
+        result.failure = why;
+        return std::move(result);
+    };
+    rcConfig cfg = in.config;
+    const float tileWorld = kTileCells * cfg.cs;
+    const float pad = cfg.borderSize * cfg.cs;
+    cfg.bmin[0] = in.config.bmin[0] + job.x * tileWorld - pad;
+    cfg.bmin[2] = in.config.bmin[2] + job.y * tileWorld - pad;
+    cfg.bmax[0] = in.config.bmin[0] + (job.x + 1) * tileWorld + pad;
+    cfg.bmax[2] = in.config.bmin[2] + (job.y + 1) * tileWorld + pad;
+    cfg.width = cfg.height = kTileCells + 2 * cfg.borderSize;
+
+    RecastPtr<rcHeightfield, rcFreeHeightField> solid(rcAllocHeightfield());
+    if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax,
+                                       cfg.cs, cfg.ch)) {
+        return fail("out of memory for the voxel grid");
+    }
+    const std::vector<Vec3>& vertices = in.geometry.vertices;
+    for (int t : job.triangles) {
+        const int* tri = &in.geometry.indices[static_cast<size_t>(3 * t)];
+        if (!rcRasterizeTriangle(&ctx, &vertices[static_cast<size_t>(tri[0])].x,
+                                 &vertices[static_cast<size_t>(tri[1])].x,
+                                 &vertices[static_cast<size_t>(tri[2])].x,
+                                 in.areas[static_cast<size_t>(t)], *solid, cfg.walkableClimb)) {
+            return fail("could not voxelise the walkable surfaces");
+        }
+    }
+    // No ledge filter: surfaces come as bare top faces, so every outline would count as a drop and
+    // lose a cell on top of the margin that erosion keeps from it anyway.
+    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
+    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+
+    RecastPtr<rcCompactHeightfield, rcFreeCompactHeightfield> open(rcAllocCompactHeightfield());
+    if (!open ||
+        !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *open)) {
+        return fail("out of memory for the open space");
+    }
+    solid.reset();
+    // Buildings are cut out before eroding, so that agents keep their radius from walls too.
+    for (const Obstacle& obstacle : in.obstacles) {
+        rcMarkConvexPolyArea(&ctx, &obstacle.footprint[0].x, 4, obstacle.bottom, obstacle.top,
+                             RC_NULL_AREA, *open);
+    }
+    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *open) ||
+        !rcBuildRegionsMonotone(&ctx, *open, cfg.borderSize, cfg.minRegionArea,
+                                cfg.mergeRegionArea)) {
+        return fail("could not divide the walkable area into regions");
+    }
+    RecastPtr<rcContourSet, rcFreeContourSet> contours(rcAllocContourSet());
+    if (!contours ||
+        !rcBuildContours(&ctx, *open, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours)) {
+        return fail("could not trace the outlines of the walkable area");
+    }
+    // A tile whose surfaces are all too narrow or built over adds nothing.
+    if (contours->nconts == 0) return result;
+    RecastPtr<rcPolyMesh, rcFreePolyMesh> polyMesh(rcAllocPolyMesh());
+    if (!polyMesh || !rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *polyMesh)) {
+        return fail("could not make polygons of the walkable area");
+    }
+    if (polyMesh->npolys == 0) return result;
+    RecastPtr<rcPolyMeshDetail, rcFreePolyMeshDetail> detail(rcAllocPolyMeshDetail());
+    if (!detail || !rcBuildPolyMeshDetail(&ctx, *polyMesh, *open, cfg.detailSampleDist,
+                                          cfg.detailSampleMaxError, *detail)) {
+        return fail("could not fit the polygons to the surface heights");
+    }
+    for (int i = 0; i < polyMesh->npolys; ++i) {
+        polyMesh->flags[i] = polyMesh->areas[i] == RC_WALKABLE_AREA ? kWalkableFlag : 0;
+    }
+    // Lower the mesh by the half cell the voxels were shifted down by (see build()); Recast also
+    // puts the detail samples a whole cell above the polygon corners.
+    for (int i = 0; i < detail->nverts; ++i) detail->verts[3 * i + 1] -= cfg.ch * 1.5f;
+
+    dtNavMeshCreateParams params;
+    std::memset(&params, 0, sizeof(params));
+    params.verts = polyMesh->verts;
+    params.vertCount = polyMesh->nverts;
+    params.polys = polyMesh->polys;
+    params.polyAreas = polyMesh->areas;
+    params.polyFlags = polyMesh->flags;
+    params.polyCount = polyMesh->npolys;
+    params.nvp = polyMesh->nvp;
+    params.detailMeshes = detail->meshes;
+    params.detailVerts = detail->verts;
+    params.detailVertsCount = detail->nverts;
+    params.detailTris = detail->tris;
+    params.detailTriCount = detail->ntris;
+    params.walkableHeight = in.def.agentHeight;
+    params.walkableRadius = in.def.agentRadius;
+    params.walkableClimb = in.def.maxClimb;
+    params.tileX = job.x;
+    params.tileY = job.y;
+    rcVcopy(params.bmin, polyMesh->bmin);
+    rcVcopy(params.bmax, polyMesh->bmax);
+    params.bmin[1] -= cfg.ch / 2;
+    params.bmax[1] -= cfg.ch / 2;
+    params.cs = cfg.cs;
+    params.ch = cfg.ch;
+    params.buildBvTree = true;
+    unsigned char* data = nullptr;
+    if (!dtCreateNavMeshData(&params, &data, &result.dataSize)) {
+        return fail("Detour could not pack a tile of the mesh");
+    }
+    result.data.reset(data);
+    result.polygons = polyMesh->npolys;
+    return result;
+}
+
+}  // namespace
+
+void NavMeshGeometry::addTriangles(std::span<const Vec3> triangleVertices,
+                                   std::span<const int> triangleIndices) {
+    const int base = static_cast<int>(vertices.size());
+    vertices.insert(vertices.end(), triangleVertices.begin(), triangleVertices.end());
+    for (int index : triangleIndices) indices.push_back(base + index);
+}
+
+void NavMeshGeometry::addBox(Vec3 centre, Vec3 halfExtents, float yawDegrees) {
+    std::array<Vec3, 4> top = boxCorners(centre, halfExtents, yawDegrees, centre.y + halfExtents.y);
+    const int quad[6] = {0, 1, 2, 0, 2, 3};
+    addTriangles(top, quad);
+}
+
+void NavMeshGeometry::addObstacle(Vec3 centre, Vec3 halfExtents, float yawDegrees) {
+    obstacles.push_back({centre, halfExtents, yawDegrees});
+}
+
+struct NavMesh::Detour {
+    RecastPtr<dtNavMesh, dtFreeNavMesh> mesh{dtAllocNavMesh()};
+    RecastPtr<dtNavMeshQuery, dtFreeNavMeshQuery> query{dtAllocNavMeshQuery()};
+    dtQueryFilter filter;
+    int polygonCount = 0;
+    // Scratch for path searches, sized so that no walk is cut short: a path visits each polygon
+    // at most once.
+    std::vector<dtPolyRef> polys;
+    std::vector<float> corners;
+};
+
+NavMesh::NavMesh() = default;
+NavMesh::~NavMesh() = default;
+NavMesh::NavMesh(NavMesh&&) noexcept = default;
+NavMesh& NavMesh::operator=(NavMesh&&) noexcept = default;
+
+bool NavMesh::build(const NavMeshGeometry& geometry, const NavMeshDef& requested) {
+    detour_.reset();
+    def_ = requested;
+    NavMeshDef& def = def_;
+    auto fail = [](const std::string& why) {
+        log().error("navmesh build failed: " + why);
+        return false;
+    };
+    if (!(def.cellSize > 0 && def.cellHeight > 0 && def.agentHeight >= 3 * def.cellHeight &&
+          def.agentRadius >= 0 && def.maxClimb >= 0)) {
+        return fail("cell sizes must be positive and the agent at least three cells tall");
+    }
+    const int triangleCount = static_cast<int>(geometry.indices.size() / 3);
+    const int vertexCount = static_cast<int>(geometry.vertices.size());
+    for (int index : geometry.indices) {
+        if (index < 0 || index >= vertexCount) return fail("a triangle index is out of range");
+    }
+    if (triangleCount == 0) return fail("no walkable surfaces were given");
+
+    // Walkable by slope alone, so that the scene's triangles may be wound either way.
+    const float minUp = std::cos(def.maxSlope * kDegToRad);
+    std::vector<unsigned char> areas(static_cast<size_t>(triangleCount), RC_NULL_AREA);
+    double walkableArea = 0;  // seen from above
+    for (int t = 0; t < triangleCount; ++t) {
+        const int* tri = &geometry.indices[static_cast<size_t>(3 * t)];
+        Vec3 a = geometry.vertices[static_cast<size_t>(tri[0])];
+        Vec3 normal = cross(geometry.vertices[static_cast<size_t>(tri[1])] - a,
+                            geometry.vertices[static_cast<size_t>(tri[2])] - a);
+        float length = normal.length();
+        if (length > 0 && std::abs(normal.y) >= minUp * length) {
+            areas[static_cast<size_t>(t)] = RC_WALKABLE_AREA;
+            walkableArea += std::abs(normal.y) / 2;
+        }
+    }
+    if (def.maxWalkableCells > 0 &&
+        walkableArea > double(def.maxWalkableCells) * def.cellSize * def.cellSize) {
+        const float coarser = static_cast<float>(std::sqrt(walkableArea / def.maxWalkableCells));
+        char text[160];
+        std::snprintf(
+            text, sizeof(text),
+            "navmesh: %.0f m2 walkable, more than %d cells of %.2f m; building with %.2f m cells",
+            walkableArea, def.maxWalkableCells, def.cellSize, coarser);
+        log().info(text);
+        def.cellSize = coarser;
+    }
+    // Cells are cut out by their centres, so a wall may lose up to half a cell of its clearance;
+    // half a cell wider keeps agents at least about their radius from it. Reaching down by a step
+    // cuts out a building that sits a little above its ground.
+    std::vector<Obstacle> obstacles;
+    for (const NavObstacle& o : geometry.obstacles) {
+        Vec3 half = o.halfExtents + Vec3{def.cellSize / 2, 0, def.cellSize / 2};
+        obstacles.push_back({boxCorners(o.centre, half, o.yawDegrees, o.centre.y),
+                             o.centre.y - o.halfExtents.y - def.maxClimb,
+                             o.centre.y + o.halfExtents.y});
+    }
+
+    rcConfig cfg{};
+    cfg.cs = def.cellSize;
+    cfg.ch = def.cellHeight;
+    cfg.walkableSlopeAngle = def.maxSlope;
+    cfg.walkableHeight = static_cast<int>(std::ceil(def.agentHeight / def.cellHeight));
+    cfg.walkableClimb = static_cast<int>(std::floor(def.maxClimb / def.cellHeight));
+    cfg.walkableRadius = static_cast<int>(std::ceil(def.agentRadius / def.cellSize));
+    cfg.borderSize = cfg.walkableRadius + 3;
+    cfg.tileSize = kTileCells;
+    cfg.maxEdgeLen = static_cast<int>(def.maxEdgeLength / def.cellSize);
+    cfg.maxSimplificationError = def.maxSimplificationError;
+    const float cellArea = def.cellSize * def.cellSize;
+    cfg.minRegionArea = static_cast<int>(def.minRegionArea / cellArea);
+    cfg.mergeRegionArea = static_cast<int>(def.mergeRegionArea / cellArea);
+    cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
+    cfg.detailSampleDist = 6 * def.cellSize;
+    cfg.detailSampleMaxError = def.cellHeight;
+    static_assert(sizeof(Vec3) == 3 * sizeof(float));
+    rcCalcBounds(&geometry.vertices[0].x, vertexCount, cfg.bmin, cfg.bmax);
+    // Recast rounds a surface up to the top of its voxel, which for a sidewalk at a round height
+    // is often a whole cell up: agents would float above it. With the voxels half a cell lower such
+    // a surface lands mid-voxel, and lowering the finished mesh by that half cell puts it back.
+    cfg.bmin[1] -= cfg.ch / 2;
+    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+    const int tilesX = (cfg.width + kTileCells - 1) / kTileCells;
+    const int tilesZ = (cfg.height + kTileCells - 1) / kTileCells;
+    const int tileBits =
+        static_cast<int>(dtIlog2(dtNextPow2(static_cast<unsigned>(tilesX * tilesZ))));
+    if (tileBits > 14) return fail("the walkable area is too large; use a larger cellSize");
+
+    // Each triangle goes to every tile it overlaps, border included.
+    const float tileWorld = kTileCells * cfg.cs;
+    const float pad = cfg.borderSize * cfg.cs;
+    std::vector<TileJob> tiles(static_cast<size_t>(tilesX * tilesZ));
+    for (int z = 0; z < tilesZ; ++z) {
+        for (int x = 0; x < tilesX; ++x) tiles[static_cast<size_t>(z * tilesX + x)] = {x, z, {}};
+    }
+    auto tileRange = [&](float lo, float hi, float origin, int count) {
+        int first = static_cast<int>(std::floor((lo - pad - origin) / tileWorld));
+        int last = static_cast<int>(std::floor((hi + pad - origin) / tileWorld));
+        return std::pair{std::max(first, 0), std::min(last, count - 1)};
+    };
+    for (int t = 0; t < triangleCount; ++t) {
+        Vec3 lo{INFINITY, 0, INFINITY};
+        Vec3 hi{-INFINITY, 0, -INFINITY};
+        for (int k = 0; k < 3; ++k) {
+            Vec3 v = geometry.vertices[static_cast<size_t>(
+                geometry.indices[static_cast<size_t>(3 * t + k)])];
+            lo = {std::min(lo.x, v.x), 0, std::min(lo.z, v.z)};
+            hi = {std::max(hi.x, v.x), 0, std::max(hi.z, v.z)};
+        }
+        auto [x0, x1] = tileRange(lo.x, hi.x, cfg.bmin[0], tilesX);
+        auto [z0, z1] = tileRange(lo.z, hi.z, cfg.bmin[2], tilesZ);
+        for (int z = z0; z <= z1; ++z) {
+            for (int x = x0; x <= x1; ++x) {
+                tiles[static_cast<size_t>(z * tilesX + x)].triangles.push_back(t);
+            }
+        }
+    }
+    std::erase_if(tiles, [](const TileJob& tile) { return tile.triangles.empty(); });
+
+    // Tiles build independently, on as many threads as asked; the results are joined in tile order,
+    // so the mesh is the same whatever the number of threads.
+    const BuildInput input{def, geometry, areas, obstacles, cfg};
+    std::vector<TileResult> results(tiles.size());
+    std::atomic<size_t> nextTile{0};
+    auto work = [&] {
+        for (size_t i; (i = nextTile++) < tiles.size();) results[i] = buildTile(input, tiles[i]);
+    };
+    const int hardware = static_cast<int>(std::thread::hardware_concurrency());
+    const int threads = std::clamp(def.buildThreads > 0 ? def.buildThreads : hardware, 1,
+                                   static_cast<int>(tiles.size()));
+    std::vector<std::thread> workers;
+    for (int i = 1; i < threads; ++i) workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers) worker.join();
+
+    dtNavMeshParams meshParams{};
+    rcVcopy(meshParams.orig, cfg.bmin);
+    meshParams.tileWidth = meshParams.tileHeight = tileWorld;
+    meshParams.maxTiles = 1 << tileBits;
+    meshParams.maxPolys = 1 << (22 - tileBits);
+    auto detour = std::make_unique<Detour>();
+    if (!detour->mesh || dtStatusFailed(detour->mesh->init(&meshParams))) {
+        return fail("out of memory for the mesh");
+    }
+    for (size_t i = 0; i < results.size(); ++i) {
+        TileResult& tile = results[i];
+        std::string where =
+            " (tile " + std::to_string(tiles[i].x) + ", " + std::to_string(tiles[i].y) + ")";
+        for (const std::string& message : tile.messages) {
+            log().warning("navmesh build: Recast: " + message + where);
+        }
+        if (tile.failure) return fail(tile.failure + where);
+        if (!tile.data) continue;
+        if (tile.polygons > meshParams.maxPolys) {
+            return fail("a tile has too many polygons; use a larger cellSize" + where);
+        }
+        if (dtStatusFailed(detour->mesh->addTile(tile.data.get(), tile.dataSize, DT_TILE_FREE_DATA,
+                                                 0, nullptr))) {
+            return fail("Detour could not add a tile" + where);
+        }
+        tile.data.release();  // the mesh owns it now
+        detour->polygonCount += tile.polygons;
+    }
+    if (detour->polygonCount == 0) {
+        return fail("nothing walkable is left once agents keep clear of edges and buildings");
+    }
+    // Enough search nodes for a walk across every polygon, within Detour's limits (its node pool
+    // hashes into a quarter as many buckets, so a tiny pool would have none).
+    const int maxNodes = std::clamp(detour->polygonCount + 1, 256, 65535);
+    if (!detour->query || dtStatusFailed(detour->query->init(detour->mesh.get(), maxNodes))) {
+        return fail("out of memory for path searches");
+    }
+    detour->filter.setIncludeFlags(kWalkableFlag);
+    detour->polys.resize(static_cast<size_t>(detour->polygonCount));
+    detour->corners.resize(static_cast<size_t>(detour->polygonCount + 2) * 3);
+    detour_ = std::move(detour);
+    return true;
+}
+
+bool NavMesh::empty() const { return detour_ == nullptr; }
+
+int NavMesh::polygonCount() const { return detour_ ? detour_->polygonCount : 0; }
+
+std::optional<Vec3> NavMesh::nearestPoint(Vec3 point, Vec3 halfExtents) const {
+    if (!detour_) return std::nullopt;
+    dtPolyRef ref = 0;
+    float nearest[3];
+    if (dtStatusFailed(detour_->query->findNearestPoly(&point.x, &halfExtents.x, &detour_->filter,
+                                                       &ref, nearest)) ||
+        ref == 0) {
+        return std::nullopt;
+    }
+    return toVec3(nearest);
+}
+
+bool NavMesh::isOnMesh(Vec3 point, float heightTolerance) const {
+    std::optional<Vec3> nearest =
+        nearestPoint(point, {kOnMeshTolerance, heightTolerance, kOnMeshTolerance});
+    if (!nearest) return false;
+    float dx = nearest->x - point.x;
+    float dz = nearest->z - point.z;
+    return dx * dx + dz * dz <= kOnMeshTolerance * kOnMeshTolerance &&
+           std::abs(nearest->y - point.y) <= heightTolerance;
+}
+
+NavPath NavMesh::findStraightPath(Vec3 start, Vec3 end, Vec3 halfExtents) const {
+    NavPath path;
+    if (!detour_) return path;
+    dtNavMeshQuery& query = *detour_->query;
+    dtPolyRef startRef = 0;
+    dtPolyRef endRef = 0;
+    float startOnMesh[3];
+    float endOnMesh[3];
+    query.findNearestPoly(&start.x, &halfExtents.x, &detour_->filter, &startRef, startOnMesh);
+    if (startRef == 0) {
+        path.status = NavPathStatus::StartOffMesh;
+        return path;
+    }
+    query.findNearestPoly(&end.x, &halfExtents.x, &detour_->filter, &endRef, endOnMesh);
+    if (endRef == 0) {
+        path.status = NavPathStatus::EndOffMesh;
+        return path;
+    }
+    path.status = NavPathStatus::Unreachable;
+    int polyCount = 0;
+    dtStatus status = query.findPath(startRef, endRef, startOnMesh, endOnMesh, &detour_->filter,
+                                     detour_->polys.data(), &polyCount, detour_->polygonCount);
+    if (dtStatusFailed(status) || dtStatusDetail(status, DT_PARTIAL_RESULT) || polyCount == 0 ||
+        detour_->polys[static_cast<size_t>(polyCount - 1)] != endRef) {
+        return path;
+    }
+    int cornerCount = 0;
+    status = query.findStraightPath(startOnMesh, endOnMesh, detour_->polys.data(), polyCount,
+                                    detour_->corners.data(), nullptr, nullptr, &cornerCount,
+                                    static_cast<int>(detour_->corners.size() / 3));
+    if (dtStatusFailed(status) || cornerCount == 0) return path;
+    path.points.reserve(static_cast<size_t>(cornerCount));
+    for (int i = 0; i < cornerCount; ++i) {
+        path.points.push_back(toVec3(&detour_->corners[static_cast<size_t>(3 * i)]));
+    }
+    path.status = NavPathStatus::Found;
+    return path;
+}
+
+}  // namespace engine
