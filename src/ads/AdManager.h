@@ -1,8 +1,7 @@
 #pragma once
 // The one component through which the game asks for advertisements and store pages. One
-// instance per process, on a persistent object of the opening scene.
-
-#include <memory>
+// instance per process, on a persistent object of the opening scene. Callers never wait for an
+// ad: a placement asks the networks what is ready, hands the show request over and returns.
 
 #include "platform/ads/AdNetworks.h"
 #include "platform/core/Engine.h"
@@ -13,23 +12,36 @@ public:
     static engine::Ref<AdManager> instance;
     static AdManager& Instance();  // throws MissingReference while there is none
 
-    std::shared_ptr<engine::BannerView> bannerView;      // the top banner
-    std::shared_ptr<engine::InterstitialAd> interstitialAd;
-    std::shared_ptr<engine::BannerView> WinBanner;       // shown with the success panel
+    // Set when the instance starts; other components only show and hide the two banners.
+    engine::AdHandle<engine::BannerView> bannerView;  // the top banner
+    engine::AdHandle<engine::InterstitialAd> interstitialAd;
+    engine::AdHandle<engine::BannerView> WinBanner;  // 280 x 250, shown with the success panel
 
+    // A second ad manager (its scene entered again) removes its own object here and never sets
+    // anything up; the first one becomes the instance and outlives every scene load.
     void created() override;
+    // The instance starts the networks and requests its banners and its first interstitial.
     void started() override;
 
-    // Placements.
-    void MainMenuPlay();
-    void MainMenuExit();
-    void MainMenu();
-    void Restart();
-    void StartInfo();
-    void Add1();
+    // Placements: the interstitial when it is loaded, else the fallback the placement names.
+    void MainMenuPlay();  // no fallback
+    void MainMenuExit();  // second network at "Default"
+    void MainMenu();      // second network at "Default"
+    void Restart();       // second network at "Home Screen"
+    void StartInfo();     // second network at "Home Screen"
+    void Add1();          // the video ad when ready, else the second network at "Default"
     // Store pages.
     void RateUs();
     void MoreGames();
 
+    void RequestBanner();
+    void RequestWinBanner();
+    void RequestInterstitial();
+
     static void reflect(engine::TypeBuilder<AdManager>& t);
+
+private:
+    bool showInterstitialIfLoaded();
+    void showCached(const char* location);
+    void interstitialOrCached(const char* location);
 };

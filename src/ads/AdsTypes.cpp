@@ -1,8 +1,8 @@
 #include "GameTypes.h"
-
+#include "ads/AdManager.h"
 #include "platform/core/Engine.h"
 
 void registerAdsTypes() {
     engine::Registry& r = engine::registry();
-    (void)r;
+    r.add<AdManager>("AdManager");
 }

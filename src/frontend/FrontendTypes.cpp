@@ -1,8 +1,19 @@
 #include "GameTypes.h"
-
-#include "platform/core/Engine.h"
+#include "frontend/CLManager.h"
+#include "frontend/InAppPurchase.h"
+#include "frontend/LoadingBeforeMenu.h"
+#include "frontend/LoadingScript.h"
+#include "frontend/MainMenu.h"
+#include "frontend/MenuManager.h"
+#include "frontend/MusicOn.h"
 
 void registerFrontendTypes() {
     engine::Registry& r = engine::registry();
-    (void)r;
+    r.add<MainMenu>("MainMenu");
+    r.add<MusicOn>("MusicOn");
+    r.add<LoadingBeforeMenu>("LoadingBeforeMenu");
+    r.add<MenuManager>("MenuManager");
+    r.add<LoadingScript>("LoadingScript");
+    r.add<CLManager>("CLManager");
+    r.add<InAppPurchase>("InAppPurchase");
 }

@@ -4,6 +4,7 @@
 // calls the ad placements of the game scene.
 
 #include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
@@ -41,6 +42,11 @@ public:
     // The level controller of the loaded game scene; set when it starts, never cleared.
     static engine::Ref<GameManager> Instance;
 
+    static constexpr int kLevelCount = 10;
+    // Whether `level` is one of the ten levels. Any other "Level" (free mode on a fresh store
+    // leaves it 0) is a free ride: the bus at the first spawn point, no level root, no mission.
+    static bool isMissionLevel(int level) { return level >= 1 && level <= kLevelCount; }
+
     void started() override;
     void destroyed() override;
 
@@ -67,6 +73,12 @@ public:
     void rateUs();
     void ShowBannerAd();
     void b_ClickSound();
+
+    // The source on this object that plays the controller's, the spawner's and the timer's sounds.
+    engine::AudioSource& audioSource() const { return object().component<engine::AudioSource>(); }
+    // The two ways to fail (fuel gauge empty, countdown at 0) share this: hide the driving
+    // controls, play failSound, hide `gauge` (the one that ran out), open the failure panel.
+    void failLevel(engine::Ref<engine::SceneObject> gauge);
 
     static void reflect(engine::TypeBuilder<GameManager>& t);
 };

@@ -1,8 +1,14 @@
 #include "GameTypes.h"
-
+#include "level/CLProgress.h"
+#include "level/GameManager.h"
+#include "level/Manager.h"
+#include "level/TimerScript.h"
 #include "platform/core/Engine.h"
 
 void registerLevelTypes() {
     engine::Registry& r = engine::registry();
-    (void)r;
+    r.add<GameManager>("GameManager");
+    r.add<Manager>("Manager");
+    r.add<CLProgress>("CLProgress");
+    r.add<TimerScript>("TimerScript");
 }

@@ -22,9 +22,10 @@ public:
 
     void started() override;
     void update() override;
+    // Run once, from the start hook; it starts the level's mission script, which must run once.
     void spawnCar();
 
-    // The ten mission scripts.
+    // The ten mission scripts, started by name from spawnCar: controlLevelN runs for level N.
     engine::Sequence controlLevel1();
     engine::Sequence controlLevel2();
     engine::Sequence controlLevel3();
@@ -37,6 +38,16 @@ public:
     engine::Sequence controlLevel10();
 
     static void reflect(engine::TypeBuilder<Manager>& t);
+
+    struct Mission;  // one row of the mission table (MissionScripts.cpp)
+
+private:
+    // The shape all ten scripts share, with the row's extras.
+    engine::Sequence runMission(const Mission& mission);
+    // Puts `bus` at `spawnPoint`, shows it, and points the minimap at it.
+    void placeBus(engine::Ref<engine::SceneObject> bus,
+                  engine::Ref<engine::SceneObject> spawnPoint);
+    void drainFuel();
 };
 
 // The player's bus: element Currentcar of Cars of the level controller's bus spawner, looked up

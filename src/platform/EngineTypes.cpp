@@ -13,13 +13,18 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectLayout.h"
 #include "platform/ui/Text.h"
+#include "platform/vehicle/DrivingCamera.h"
+#include "platform/vehicle/DrivingControls.h"
+#include "platform/vehicle/VehicleController.h"
 
 namespace engine {
 
 void registerEngineTypes() {
     Registry& r = registry();
     r.add<Canvas>("Canvas");
+    r.add<RectLayout>("RectLayout");
     r.add<CanvasGroup>("CanvasGroup");
     r.add<Image>("Image");
     r.add<Text>("Text");
@@ -30,6 +35,9 @@ void registerEngineTypes() {
     r.add<Rigidbody>("Rigidbody");
     r.add<BoxCollider>("BoxCollider");
     r.add<SphereCollider>("SphereCollider");
+    r.add<VehicleController>("VehicleController");
+    r.add<DrivingCamera>("DrivingCamera");
+    r.add<DrivingControls>("DrivingControls");
     r.add<NavMeshAgent>("NavMeshAgent");
     r.add<NavMeshSurface>("NavMeshSurface");
     r.add<MeshRenderer>("MeshRenderer");

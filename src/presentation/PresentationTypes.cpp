@@ -1,8 +1,25 @@
 #include "GameTypes.h"
 
 #include "platform/core/Engine.h"
+#include "presentation/CutScene.h"
+#include "presentation/CutSceneMan.h"
+#include "presentation/ImageFader.h"
+#include "presentation/Patrol.h"
+#include "presentation/RotateCamera.h"
+#include "presentation/T_Text.h"
+#include "presentation/TransformRigidBody.h"
+#include "presentation/WheelRotator.h"
+#include "presentation/carRotator.h"
 
 void registerPresentationTypes() {
     engine::Registry& r = engine::registry();
-    (void)r;
+    r.add<CutScene>("CutScene");
+    r.add<CutSceneMan>("CutSceneMan");
+    r.add<T_Text>("T_Text");
+    r.add<TransformRigidBody>("TransformRigidBody");
+    r.add<carRotator>("carRotator");
+    r.add<WheelRotator>("WheelRotator");
+    r.add<RotateCamera>("RotateCamera");
+    r.add<ImageFader>("ImageFader");
+    r.add<Patrol>("Patrol");
 }

@@ -7,6 +7,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
+#include <utility>
+
+#include "platform/core/Error.h"
+#include "platform/core/Ref.h"
 
 namespace engine {
 
@@ -66,13 +71,35 @@ public:
     virtual void showInterstitial(const std::string& location) = 0;
 };
 
-// The networks the game uses, installed at start by the client (or by a test).
+// A handle to an ad object that a network created (a banner, an interstitial). Using an empty one
+// throws MissingReference, so a caller that runs before the ad manager has set its handles up ends
+// its step with a log line instead of crashing.
+template <class T>
+class AdHandle {
+public:
+    AdHandle() = default;
+    AdHandle(std::shared_ptr<T> p) : p_(std::move(p)) {}  // NOLINT: assigned from the networks
+
+    T& get() const {
+        if (!p_) throw MissingReference("empty ad handle (" + detail::typeNameOf(typeid(T)) + ")");
+        return *p_;
+    }
+    T* operator->() const { return &get(); }
+    explicit operator bool() const { return p_ != nullptr; }
+    // Shared ownership, for a caller that must keep the ad alive while it replaces the handle.
+    const std::shared_ptr<T>& shared() const { return p_; }
+
+private:
+    std::shared_ptr<T> p_;
+};
+
+// The networks the game uses, installed at start by the client (or by a test). Empty until then.
 struct AdNetworks {
     std::shared_ptr<BannerInterstitialNetwork> bannerInterstitial;
     std::shared_ptr<VideoAdNetwork> video;
     std::shared_ptr<CachedInterstitialNetwork> cachedInterstitial;
 };
 
-AdNetworks& adNetworks();
+AdNetworks& adNetworks();  // process-wide, like the networks' own SDKs
 
 }  // namespace engine

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/anim/Alpha.h"
+#include "platform/anim/Playback.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
 
@@ -16,6 +16,11 @@ void setAnimatedAlpha(SceneObject& o, float alpha) {
     }
 }
 
+float clipProgress(double elapsed, float length) {
+    if (length <= 0 || elapsed >= length * (1 - 1e-6)) return 1;
+    return static_cast<float>(std::max(0.0, elapsed / length));
+}
+
 int Animator::stateIndex(std::string_view state) const {
     for (int i = 0; i < states.size(); ++i)
         if (states[i] == state) return i;
@@ -24,10 +29,13 @@ int Animator::stateIndex(std::string_view state) const {
 
 void Animator::play(std::string_view state) {
     int i = stateIndex(state);
-    if (i < 0) throw MissingReference("no animator state '" + std::string(state) + "' on '" + object().path() + "'");
+    if (i < 0) {
+        log().error(describe() + ": no state '" + std::string(state) + "' to play");
+        return;
+    }
     current_ = std::string(state);
     currentIndex_ = i;
-    time_ = 0;
+    elapsed_ = 0;
     apply();
 }
 
@@ -38,6 +46,7 @@ void Animator::setTrigger(std::string_view trigger) {
             play(triggerStates[i]);
             return;
         }
+    log().warning(describe() + ": trigger '" + std::string(trigger) + "' plays no state");
 }
 
 bool Animator::hasTrigger(std::string_view name) const {
@@ -49,13 +58,21 @@ bool Animator::getBool(std::string_view name) const {
     return it != bools_.end() && it->second;
 }
 
+float Animator::length() const {
+    return currentIndex_ >= 0 && currentIndex_ < lengths.size() ? lengths[currentIndex_] : 0;
+}
+
+float Animator::normalizedTime() const {
+    return currentIndex_ < 0 ? 0 : clipProgress(elapsed_, length());
+}
+
 void Animator::started() {
     if (current_.empty() && !defaultState.empty()) play(defaultState);
 }
 
 void Animator::update() {
     if (currentIndex_ < 0) return;
-    time_ += deltaTime();
+    elapsed_ += deltaTime();
     apply();
 }
 
@@ -63,8 +80,7 @@ void Animator::apply() {
     if (currentIndex_ >= alphaFrom.size() || currentIndex_ >= alphaTo.size()) return;
     float a0 = alphaFrom[currentIndex_];
     if (a0 < 0) return;
-    float length = currentIndex_ < lengths.size() ? lengths[currentIndex_] : 0;
-    float t = length > 0 ? std::min(1.0f, time_ / length) : 1.0f;
+    float t = clipProgress(elapsed_, length());
     setAnimatedAlpha(object(), a0 + (alphaTo[currentIndex_] - a0) * t);
 }
 

@@ -1,16 +1,28 @@
+#include <algorithm>
+#include <cmath>
+
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/Mixer.h"
 
 namespace engine {
+
+namespace {
+float unit(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
+}  // namespace
 
 int NullMixer::play(const AudioClip& clip, float volume, bool loop, const std::string& source) {
     plays.push_back({clip.name, volume, detail::currentGameTime(), loop, source});
     return static_cast<int>(plays.size());
 }
 
+void Audio::setMixer(std::unique_ptr<Mixer> m) {
+    mixer_ = std::move(m);
+    mixer_->setListenerVolume(listenerVolume_);
+}
+
 void Audio::setListenerVolume(float v) {
-    listenerVolume_ = v;
-    mixer_->setListenerVolume(v);
+    listenerVolume_ = unit(v);
+    mixer_->setListenerVolume(listenerVolume_);
 }
 
 Audio& audio() {
@@ -22,7 +34,7 @@ void AudioSource::play() {
     if (!isActiveAndEnabled()) return;
     stop();
     if (clip.name.empty()) return;
-    voice_ = audio().mixer().play(clip, volume, loop, object().path());
+    voice_ = audio().mixer().play(clip, unit(volume), loop, object().path());
 }
 
 void AudioSource::stop() {
@@ -32,7 +44,8 @@ void AudioSource::stop() {
 
 void AudioSource::playOneShot(const AudioClip& oneShot, float volumeScale) {
     if (!isActiveAndEnabled() || oneShot.name.empty()) return;
-    audio().mixer().play(oneShot, volume * volumeScale, false, object().path());
+    audio().mixer().play(oneShot, unit(volume) * std::max(0.0f, volumeScale), false,
+                         object().path());
 }
 
 void AudioSource::started() {
@@ -40,7 +53,6 @@ void AudioSource::started() {
 }
 
 void AudioSource::activated() {
-    // A music source switched off and on again starts its track again, as the switch expects.
     if (hasStarted() && (resumeOnActivate_ || playOnStart)) play();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Plays clips from a scene object: a looping music track, or one-shot sounds at a volume.
-// A disabled source plays nothing.
+// A disabled source (or one on an inactive object) plays nothing, and disabling a source stops
+// its track; enabling it again plays the track again when it was looping or plays on start.
 
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Engine.h"
@@ -12,11 +13,12 @@ public:
     AudioClip clip;
     bool loop = false;
     bool playOnStart = false;
-    float volume = 1;
+    float volume = 1;  // 0..1 (played clamped)
 
-    void play();
+    void play();  // plays `clip` from its start
     void stop();
-    bool isPlaying() const { return voice_ != 0; }
+    bool isPlaying() const { return voice_ != 0; }  // the track was started and not stopped
+    // Plays a clip once beside the track, at the source's volume times `volumeScale` (from 0).
     void playOneShot(const AudioClip& oneShot, float volumeScale = 1);
 
     void started() override;

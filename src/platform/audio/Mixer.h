@@ -12,8 +12,8 @@ namespace engine {
 
 struct PlayRecord {
     std::string clip;
-    float volume;      // the source's volume times the one-shot's volume
-    double gameTime;   // when it was played
+    float volume;     // the source's volume (0..1) times the one-shot's volume
+    double gameTime;  // when it was played
     bool loop;
     std::string source;  // path of the object that played it
 };
@@ -31,21 +31,23 @@ class NullMixer : public Mixer {
 public:
     int play(const AudioClip& clip, float volume, bool loop, const std::string& source) override;
     void stop(int voice) override { stopped.push_back(voice); }
-    void setListenerVolume(float) override {}
+    void setListenerVolume(float v) override { listenerVolume = v; }
 
     std::vector<PlayRecord> plays;
-    std::vector<int> stopped;
+    std::vector<int> stopped;  // voice ids, as play() returned them
+    float listenerVolume = 1;
 };
 
 // The process's audio: the mixer in use and the global listener volume (0..1).
 class Audio {
 public:
     Mixer& mixer() { return *mixer_; }
-    void setMixer(std::unique_ptr<Mixer> m) { mixer_ = std::move(m); }
+    // The new mixer starts at the listener volume in force.
+    void setMixer(std::unique_ptr<Mixer> m);
     // The null mixer's record when it is the one in use, else nullptr.
     NullMixer* recorder() { return dynamic_cast<NullMixer*>(mixer_.get()); }
     float listenerVolume() const { return listenerVolume_; }
-    void setListenerVolume(float v);
+    void setListenerVolume(float v);  // kept within 0..1
 
 private:
     std::unique_ptr<Mixer> mixer_ = std::make_unique<NullMixer>();

@@ -9,41 +9,61 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/content/SceneFile.h"
 #include "platform/core/Engine.h"
 
 namespace engine {
 
 struct AsyncLoad {
-    float progress = 0;  // 0 .. 1
-    bool isDone = false;
+    float progress = 0;   // 0 .. 1
+    bool isDone = false;  // the new scene replaces the current one at the end of this frame
+    bool failed = false;  // missing or invalid (errors in the log), or replaced by a later request
 };
 
 class SceneManager : public Service {
 public:
     explicit SceneManager(std::filesystem::path scenesDir);
 
-    // Requests a load at the end of the frame.
+    // Requests a load at the end of the frame; the last request of a frame wins.
     void loadScene(std::string_view name);
+    // Reads the file at the end of this frame, parses and validates it at the end of the next,
+    // resolves it at the end of the one after (progress 0.3, 0.6, 0.9), then reports done for one
+    // frame and switches at the end of that frame.
     std::shared_ptr<const AsyncLoad> loadSceneAsync(std::string_view name);
-    // Replaces the current scene at once (start-up, tests). Returns false, with the error in the
-    // log, when the scene file is missing or invalid; the current scene then stays.
+    // Replaces the current scene at once (start-up, tests; never during a frame) and drops any
+    // pending request. Returns false, with the error in the log, when the scene file is missing
+    // or invalid; the current scene then stays.
     bool loadNow(std::string_view name);
 
     const std::string& activeScene() const { return active_; }
     const std::filesystem::path& scenesDir() const { return dir_; }
-    static std::string resolveAlias(std::string_view name);  // "LevelSlector" -> "LevelSelector"
+    static std::string resolveAlias(std::string_view name);     // "LevelSlector" -> "LevelSelector"
+    std::filesystem::path fileOf(std::string_view name) const;  // scenesDir/NAME.json
+
+    // Checks a scene without building it: the errors a load would log; none when it would load.
+    std::vector<SceneError> validate(std::string_view name) const {
+        return validateFile(fileOf(name));
+    }
+    static std::vector<SceneError> validateFile(const std::filesystem::path& file) {
+        return validateSceneFile(file);
+    }
 
     void endOfFrame() override;
 
 private:
     struct Impl;
+    bool load(const std::string& name, SceneFile& file);
+    void switchTo(const std::string& name, const SceneFile& file);
+    void report(const std::string& name, const SceneFile& file) const;
     std::filesystem::path dir_;
     std::string active_;
     std::shared_ptr<Impl> impl_;
 };
 
-// The world's scene manager (added by the client at start).
+// The current world's scene manager (added by the client at start); throws std::logic_error when
+// the world has none.
 SceneManager& scenes();
 
 }  // namespace engine

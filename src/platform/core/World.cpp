@@ -335,15 +335,25 @@ void World::runPendingCreated() {
 
 void World::startSequence(Component& owner, Sequence sequence, std::string_view name) {
     const SceneObject& o = owner.object();
-    std::string label = name.empty() ? std::string("sequence") : "sequence " + std::string(name);
     if (!o.activeInHierarchy_ || o.destroyRequested_) {
-        logFault(owner, label, "cannot start: the object is inactive");
+        logFault(owner, "sequence " + std::string(name), "cannot start: the object is inactive");
         return;
     }
     if (!sequence.valid()) return;
     Sequence::Handle handle = sequence.handle();
     sequences_.push_back({std::move(sequence), owner.self(), std::string(name), false});
-    guarded(owner, label, [&] { Sequence::step(handle); });
+    stepSequence(owner, handle, name);
+}
+
+void World::stepSequence(Component& owner, Sequence::Handle handle, std::string_view name) {
+    // The label is built only when a step fails: resuming a sequence allocates nothing.
+    try {
+        Sequence::step(handle);
+    } catch (const std::exception& e) {
+        logFault(owner, name.empty() ? std::string("sequence") : "sequence " + std::string(name), e.what());
+    } catch (...) {
+        logFault(owner, name.empty() ? std::string("sequence") : "sequence " + std::string(name), "unknown error");
+    }
 }
 
 void World::stopSequence(Component& owner, std::string_view name) {
@@ -407,8 +417,8 @@ void World::sequencePass() {
         const SequenceWait& wait = s.sequence.wait();
         if (time_.frame <= wait.frame || time_.gameTime + kTimeTolerance < wait.until) continue;
         Sequence::Handle handle = s.sequence.handle();
-        std::string label = s.name.empty() ? std::string("sequence") : "sequence " + s.name;
-        guarded(*owner, label, [&] { Sequence::step(handle); });
+        std::string_view name = s.name;  // stays valid: the vector only grows during the pass
+        stepSequence(*owner, handle, name);
     }
     std::erase_if(sequences_, [](const RunningSequence& s) { return s.cancelled || s.sequence.done(); });
 }

@@ -152,6 +152,7 @@ private:
     };
 
     void logFault(const Component& c, std::string_view what, std::string_view cause) const;
+    void stepSequence(Component& owner, Sequence::Handle handle, std::string_view name);
     void refreshActivity(SceneObject& o, bool parentActive);
     void runCreated(Component& c);
     void updateActivity(Component& c);

@@ -30,6 +30,8 @@ public:
         backDown_ = backPressed_;
         backPressed_ = false;
     }
+    // Forgets every press and axis (a new game, a new test).
+    void reset() { *this = Input{}; }
 
 private:
     bool backPressed_ = false;

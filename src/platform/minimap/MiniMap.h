@@ -8,14 +8,29 @@ namespace engine {
 
 class MiniMap : public Component {
 public:
-    Ref<SceneObject> target;  // the transform the view follows
+    Ref<SceneObject> target;  // the transform the view follows; may be empty
     float range = 80;         // metres from the centre to the edge of the view
 
-    void follow(Ref<SceneObject> t) { target = t; }
+    // Follows another transform from now on (the bus replaced by another vehicle): the view jumps
+    // to it at once rather than a frame later.
+    void follow(Ref<SceneObject> t) {
+        target = t;
+        lateUpdate();
+    }
+    // Where the view is centred: the target's position after the late pass (once everything has
+    // moved), or where the target last was when it is gone.
+    Vec3 center() const { return center_; }
+
+    void lateUpdate() override {
+        if (target) center_ = target->position();
+    }
 
     static void reflect(TypeBuilder<MiniMap>& t) {
         t.field("target", &MiniMap::target).field("range", &MiniMap::range);
     }
+
+private:
+    Vec3 center_;
 };
 
 // Shows its object on the minimap while `isActive` is set (and the object is active).
@@ -25,6 +40,7 @@ public:
     Color color{1, 0.8f, 0, 1};
 
     void setActive(bool active) { isActive = active; }
+    bool shown() const { return isActive && isActiveAndEnabled(); }
 
     static void reflect(TypeBuilder<MiniMapMarker>& t) {
         t.field("isActive", &MiniMapMarker::isActive).field("color", &MiniMapMarker::color);

@@ -133,8 +133,9 @@ void NavAgentMotion::step(const NavMesh& mesh, float dt) {
     if (arriving) arrive();
 }
 
-void NavAgentMotion::warp(Vec3 position) {
+void NavAgentMotion::warp(Vec3 position, std::optional<float> yawDegrees) {
     position_ = position;
+    if (yawDegrees) yawDegrees_ = std::remainder(*yawDegrees, 360.0f);
     velocity_ = {};
     path_.clear();
     nextCorner_ = 0;

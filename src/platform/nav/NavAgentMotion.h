@@ -4,6 +4,7 @@
 // going. Plain state, stepped with the game's fixed frame time; the scene object that owns it
 // copies position and yaw back each frame.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -49,8 +50,9 @@ public:
     // Moves the agent along its walk for dt seconds and turns it towards where it is going. On
     // arrival the walk ends: hasPath() turns false and the agent stops.
     void step(const NavMesh& mesh, float dt);
-    // Puts the agent somewhere else, stopped, with no walk.
-    void warp(Vec3 position);
+    // Puts the agent somewhere else, stopped, with no walk; facing `yawDegrees` when given (the
+    // scene placed it there), otherwise the way it faced.
+    void warp(Vec3 position, std::optional<float> yawDegrees = std::nullopt);
 
 private:
     void arrive();

@@ -17,4 +17,13 @@ NavMeshAgent::~NavMeshAgent() {
     if (NavService* nav = World::current().service<NavService>()) nav->agentRemoved(*this);
 }
 
+namespace {
+void reportSurfaceChange() {
+    if (NavService* nav = world().service<NavService>()) nav->surfacesChanged();
+}
+}  // namespace
+
+void NavMeshSurface::activated() { reportSurfaceChange(); }
+void NavMeshSurface::deactivated() { reportSurfaceChange(); }
+
 }  // namespace engine

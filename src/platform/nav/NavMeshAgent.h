@@ -37,12 +37,16 @@ private:
     bool hasDestination_ = false;
 };
 
-// Marks a walkable surface (its box collider's top, or its own scaled box) for the mesh built
-// when the scene loads; `obstacle` marks a box that cuts the walkable area instead.
+// Marks the top face of a box as walkable for the navigation mesh: the box of `size` centred on
+// its object, scaled and turned with it. `obstacle` marks a box that cuts the walkable area
+// instead. While it is active and enabled it counts; the mesh is rebuilt when the set changes.
 class NavMeshSurface : public Component {
 public:
     bool obstacle = false;
     Vec3 size{1, 0.1f, 1};  // box in local space, before the object's scale
+
+    void activated() override;
+    void deactivated() override;
 
     static void reflect(TypeBuilder<NavMeshSurface>& t) {
         t.field("obstacle", &NavMeshSurface::obstacle).field("size", &NavMeshSurface::size);

@@ -12,6 +12,9 @@ class NavService : public Service {
 public:
     virtual void moveAgent(NavMeshAgent& agent, float dt) = 0;
     virtual void agentRemoved(NavMeshAgent& agent) = 0;
+    // A NavMeshSurface joined or left the walkable set: its object was activated, deactivated or
+    // destroyed, it was switched on or off, or a scene loaded. The mesh is out of date.
+    virtual void surfacesChanged() = 0;
 };
 
 }  // namespace engine

@@ -177,6 +177,16 @@ struct PhysicsWorld::Impl {
         rb.forceActivationState(def.kinematic || dynamic ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     }
 
+    // Changes what configure() reads; Bullet sorts bodies when they are added, so the body
+    // leaves the world for the change.
+    template <class Change>
+    void reconfigure(Body& body, Change change) {
+        if (body.enabled) world.removeRigidBody(body.rigid.get());
+        change(body.def);
+        configure(body);
+        if (body.enabled) world.addRigidBody(body.rigid.get());
+    }
+
     void forgetOverlaps(std::uint64_t id) {
         std::erase_if(overlaps,
                       [id](const TriggerBegin& p) { return p.trigger == id || p.other == id; });
@@ -290,6 +300,11 @@ void PhysicsWorld::applyForce(std::uint64_t id, Vec3 force) {
     if (body && body->dynamic()) body->rigid->applyCentralForce(toBt(force));
 }
 
+void PhysicsWorld::applyTorque(std::uint64_t id, Vec3 torque) {
+    Body* body = impl_->find(id, "applyTorque");
+    if (body && body->dynamic()) body->rigid->applyTorque(toBt(torque));
+}
+
 void PhysicsWorld::applyForceAtPoint(std::uint64_t id, Vec3 force, Vec3 worldPoint) {
     Body* body = impl_->find(id, "applyForceAtPoint");
     if (!body || !body->dynamic()) return;
@@ -318,10 +333,34 @@ void PhysicsWorld::setAngularDrag(std::uint64_t id, float angularDrag) {
 void PhysicsWorld::setKinematic(std::uint64_t id, bool kinematic) {
     Body* body = impl_->find(id, "setKinematic");
     if (!body || body->def.kinematic == kinematic) return;
-    if (body->enabled) impl_->world.removeRigidBody(body->rigid.get());
-    body->def.kinematic = kinematic;
-    impl_->configure(*body);
-    if (body->enabled) impl_->world.addRigidBody(body->rigid.get());
+    impl_->reconfigure(*body, [&](BodyDef& def) { def.kinematic = kinematic; });
+}
+
+void PhysicsWorld::setMass(std::uint64_t id, float mass) {
+    Body* body = impl_->find(id, "setMass");
+    if (!body || body->def.mass == mass) return;
+    if (!std::isfinite(mass) || mass < 0) {
+        log().error(describe("setMass", id) + "mass must be 0 (static) or positive");
+        return;
+    }
+    impl_->reconfigure(*body, [&](BodyDef& def) { def.mass = mass; });
+}
+
+void PhysicsWorld::setUseGravity(std::uint64_t id, bool useGravity) {
+    Body* body = impl_->find(id, "setUseGravity");
+    if (!body || body->def.useGravity == useGravity) return;
+    impl_->reconfigure(*body, [&](BodyDef& def) { def.useGravity = useGravity; });
+}
+
+void PhysicsWorld::setFriction(std::uint64_t id, float friction) {
+    Body* body = impl_->find(id, "setFriction");
+    if (!body) return;
+    if (!(friction >= 0)) {
+        log().error(describe("setFriction", id) + "friction must not be negative");
+        return;
+    }
+    body->def.friction = friction;
+    body->rigid->setFriction(friction);
 }
 
 void PhysicsWorld::setConstraints(std::uint64_t id, Freeze constraints) {

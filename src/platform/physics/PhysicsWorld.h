@@ -100,11 +100,15 @@ public:
     // Forces act during the next step only, as the vehicle controller pushes every fixed step.
     void applyForce(std::uint64_t id, Vec3 force);
     void applyForceAtPoint(std::uint64_t id, Vec3 force, Vec3 worldPoint);
+    void applyTorque(std::uint64_t id, Vec3 torque);  // world axes, newton metres
 
     void setDrag(std::uint64_t id, float drag);
     void setAngularDrag(std::uint64_t id, float angularDrag);
     // A kinematic body ignores forces, velocities and gravity and moves only by setPose.
     void setKinematic(std::uint64_t id, bool kinematic);
+    void setMass(std::uint64_t id, float mass);  // 0 makes the body static
+    void setUseGravity(std::uint64_t id, bool useGravity);
+    void setFriction(std::uint64_t id, float friction);
     void setConstraints(std::uint64_t id, Freeze constraints);
     void removeAllConstraints(std::uint64_t id) { setConstraints(id, Freeze::None); }
     Freeze constraints(std::uint64_t id) const;

@@ -11,12 +11,15 @@ Ref<Camera> activeCamera() {
         stack.pop_back();
         SceneObject* o = r.tryGet();
         if (!o || !o->activeInHierarchy()) continue;
-        Ref<Camera> c = o->getComponent<Camera>();
-        if (c && c->isActiveAndEnabled() && (!best || c->depth > bestDepth)) {
-            best = c;
-            bestDepth = c->depth;
+        for (const Ref<Component>& rc : o->components()) {
+            Camera* c = refCast<Camera>(rc).tryGet();
+            if (c && c->isActiveAndEnabled() && (!best || c->depth > bestDepth)) {
+                best = c->self<Camera>();
+                bestDepth = c->depth;
+            }
         }
-        for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(*it);
+        for (auto it = o->children().rbegin(); it != o->children().rend(); ++it)
+            stack.push_back(*it);
     }
     return best;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// A camera. Of the active, enabled cameras, the one with the highest depth is drawn.
+// A camera. Of the active, enabled cameras, the one with the highest depth is drawn; of cameras
+// at the same depth, the first in the hierarchy.
 
 #include "platform/core/Engine.h"
 

@@ -20,6 +20,7 @@ bool Button::click() {
 }
 
 void Button::invokeBinding() {
+    if (target.isNull() && op.empty()) return;
     SceneObject& o = target.get();
     const TypeInfo* type = registry().find(targetType);
     if (!type) throw MissingReference("no component type named '" + targetType + "'");
@@ -34,10 +35,26 @@ void Button::invokeBinding() {
     if (!operation) throw MissingReference(targetType + " has no operation '" + op + "'");
     Value argument;
     switch (operation->argument.kind) {
-        case FieldType::Int: argument = intArgument; break;
-        case FieldType::String: argument = stringArgument; break;
-        case FieldType::Object: argument = objectArgument; break;
-        default: break;
+        case FieldType::None:
+            break;
+        case FieldType::Int:
+            argument = intArgument;
+            break;
+        case FieldType::Float:
+            argument = floatArgument;
+            break;
+        case FieldType::Bool:
+            argument = boolArgument;
+            break;
+        case FieldType::String:
+            argument = stringArgument;
+            break;
+        case FieldType::Object:
+            argument = objectArgument;
+            break;
+        default:
+            throw MissingReference(targetType + "." + op + " takes " +
+                                   operation->argument.describe() + ", which a button cannot pass");
     }
     operation->call(*receiver, argument);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A UI button. A click calls an operation by name on a component of a target object, with an
-// optional argument (an integer, a string or a scene object, as the operation takes).
+// optional argument (an integer, a float, a bool, a string or a scene object, as the operation
+// takes). A button with neither target nor operation is bound to nothing and clicks quietly.
 
 #include <string>
 
@@ -15,6 +16,8 @@ public:
     std::string targetType;   // the component type on `target`
     std::string op;           // the operation to call
     int intArgument = 0;
+    float floatArgument = 0;
+    bool boolArgument = false;
     std::string stringArgument;
     Ref<SceneObject> objectArgument;
 
@@ -23,7 +26,8 @@ public:
     bool click();
     // Whether a click would be delivered now.
     bool acceptsClicks() const;
-    // Calls the bound operation at once (what click() does once it has been accepted).
+    // Calls the bound operation at once (what click() does once it has been accepted). A missing
+    // target, type or operation throws MissingReference naming it.
     void invokeBinding();
 
     static void reflect(TypeBuilder<Button>& t) {
@@ -32,6 +36,8 @@ public:
             .field("targetType", &Button::targetType)
             .field("op", &Button::op)
             .field("intArgument", &Button::intArgument)
+            .field("floatArgument", &Button::floatArgument)
+            .field("boolArgument", &Button::boolArgument)
             .field("stringArgument", &Button::stringArgument)
             .field("objectArgument", &Button::objectArgument);
     }

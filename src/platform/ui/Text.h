@@ -10,7 +10,7 @@
 
 namespace engine {
 
-std::u16string utf8ToUtf16(std::string_view utf8);
+std::u16string utf8ToUtf16(std::string_view utf8);   // malformed bytes become U+FFFD
 std::string utf16ToUtf8(std::u16string_view utf16);  // a lone surrogate becomes U+FFFD
 
 class Text : public Component {

@@ -1,0 +1,42 @@
+#include "client/Game.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "GameTypes.h"
+#include "platform/input/Input.h"
+#include "platform/nav/RecastNavigation.h"
+#include "platform/physics/BulletPhysics.h"
+#include "platform/prefs/PrefStore.h"
+
+namespace client {
+
+Game::Game(const GameSettings& settings) : dt_(settings.dt) {
+    game::registerAllTypes();
+    addServices(settings.assetsDir);
+    engine::setPrefs(engine::PrefStore::open(settings.dataDir));
+}
+
+void Game::addServices(const std::filesystem::path& assetsDir) {
+    scenes_ = &world_.addService<engine::SceneManager>(assetsDir / "scenes");
+    world_.addService<engine::BulletPhysics>();
+    world_.addService<engine::RecastNavigation>();
+}
+
+Game::~Game() { engine::setPrefs(nullptr); }
+
+bool Game::start(std::string_view scene) { return scenes_->loadNow(scene); }
+
+void Game::frame() {
+    engine::input().beginFrame();
+    world_.frame(dt_);
+}
+
+long Game::framesFor(double seconds) const {
+    if (seconds <= 0) return 0;
+    // A tolerance for rounding: 0.07 s of 0.01 s frames is seven frames, though the quotient
+    // comes out a hair above 7.
+    return std::max(1L, static_cast<long>(std::ceil(seconds / dt_ - 1e-6)));
+}
+
+}  // namespace client

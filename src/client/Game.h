@@ -1,0 +1,48 @@
+#pragma once
+// The running game, the same for every front end: the world with its services, the player's
+// preference store, and the frame loop at a fixed real frame time.
+
+#include <filesystem>
+#include <string_view>
+
+#include "platform/content/SceneManager.h"
+#include "platform/core/Engine.h"
+
+namespace client {
+
+struct GameSettings {
+    std::filesystem::path assetsDir;  // holds scenes/, sprites/, sounds/
+    std::filesystem::path dataDir;    // the player's preference file
+    double dt = 1.0 / 60;             // real seconds per frame
+};
+
+class Game {
+public:
+    // Registers every component type, adds the services and opens the preference store.
+    explicit Game(const GameSettings& settings);
+    ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    // Loads the first scene at once; false, with the errors in the log, when it cannot be loaded.
+    bool start(std::string_view scene);
+    // One frame: this frame's input, then the world's frame of dt real seconds.
+    void frame();
+    // Frames that make up `seconds` of real time (at least one for any time above zero).
+    long framesFor(double seconds) const;
+
+    engine::World& world() { return world_; }
+    engine::SceneManager& scenes() { return *scenes_; }
+    double dt() const { return dt_; }
+
+private:
+    // The one place where the world gets its services (scene loading, physics, navigation, ...),
+    // in the order they take part in the frame.
+    void addServices(const std::filesystem::path& assetsDir);
+
+    engine::World world_;
+    engine::SceneManager* scenes_ = nullptr;
+    double dt_;
+};
+
+}  // namespace client

@@ -1,0 +1,68 @@
+#include "frontend/CLManager.h"
+
+#include <algorithm>
+
+#include "level/PrefKeys.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/Mixer.h"
+#include "platform/content/SceneManager.h"
+#include "platform/input/Input.h"
+#include "platform/prefs/PrefStore.h"
+#include "platform/ui/Image.h"
+
+using namespace engine;
+
+void CLManager::reflect(TypeBuilder<CLManager>& t) {
+    t.field("levelID", &CLManager::levelID)
+        .field("levelKey", &CLManager::levelKey)
+        .field("levelIcons", &CLManager::levelIcons)
+        .field("lockImages", &CLManager::lockImages)
+        .field("levelCanvas", &CLManager::levelCanvas)
+        .field("ButtonClickSound", &CLManager::ButtonClickSound)
+        .op("LevelSelect", &CLManager::LevelSelect)
+        .op("carSelectionScreen", &CLManager::carSelectionScreen)
+        .op("reset", &CLManager::reset)
+        .op("b_ClickSound", &CLManager::b_ClickSound);
+}
+
+void CLManager::started() {
+    // The stored progress is not trusted to be in range: below 0 counts as no level finished.
+    levelID = std::max(0, prefs().getInt(keys::kSavedLevel));
+    SceneObject& canvas = levelCanvas.get();
+    for (int i = 0; i < canvas.childCount(); ++i) {
+        Image& image = canvas.child(i)->component<Image>();
+        if (i <= levelID) {
+            image.sprite = levelIcons[i];
+            if (levelID == 0) prefs().setInt(keys::kTutorial, 0);
+        } else {
+            image.sprite = lockImages[i];
+        }
+    }
+}
+
+void CLManager::update() {
+    if (input().backKeyDown()) scenes().loadScene("MainMenu");
+}
+
+void CLManager::LevelSelect(int selectedLevel) {
+    b_ClickSound();
+    if (levelID + 1 < selectedLevel) {
+        log().info("Level is Locked");
+        return;
+    }
+    prefs().setInt(levelKey, selectedLevel);
+    scenes().loadScene("Loading");
+    audio().setListenerVolume(1);
+}
+
+void CLManager::carSelectionScreen() {
+    b_ClickSound();
+    scenes().loadScene("Inapp");
+}
+
+void CLManager::reset() {
+    prefs().deleteAll();
+    scenes().loadScene("LevelSlector");
+}
+
+void CLManager::b_ClickSound() { object().component<AudioSource>().playOneShot(ButtonClickSound, 0.7f); }

@@ -1,0 +1,117 @@
+#include "frontend/InAppPurchase.h"
+
+#include <algorithm>
+
+#include "level/PrefKeys.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/content/SceneManager.h"
+#include "platform/prefs/PrefStore.h"
+#include "platform/ui/CanvasGroup.h"
+
+using namespace engine;
+
+void InAppPurchase::reflect(TypeBuilder<InAppPurchase>& t) {
+    t.field("MainCamera", &InAppPurchase::MainCamera)
+        .field("MainCanvas", &InAppPurchase::MainCanvas)
+        .field("Player", &InAppPurchase::Player)
+        .field("CameraPoint", &InAppPurchase::CameraPoint)
+        .field("PlayerKey", &InAppPurchase::PlayerKey)
+        .field("PlayerPrice", &InAppPurchase::PlayerPrice)
+        .field("CurrentObject", &InAppPurchase::CurrentObject)
+        .field("PriceText", &InAppPurchase::PriceText)
+        .field("TotalCoinsText", &InAppPurchase::TotalCoinsText)
+        .field("UnlockButton", &InAppPurchase::UnlockButton)
+        .field("PlayButton", &InAppPurchase::PlayButton)
+        .field("WatchVideoPopup", &InAppPurchase::WatchVideoPopup)
+        .field("ButtonClickSound", &InAppPurchase::ButtonClickSound)
+        .op("NextButton", &InAppPurchase::NextButton)
+        .op("BackButton", &InAppPurchase::BackButton)
+        .op("f_UnlockButton", &InAppPurchase::f_UnlockButton)
+        .op("f_PlayButton", &InAppPurchase::f_PlayButton)
+        .op("addCoins", &InAppPurchase::addCoins)
+        .op("b_ClickSound", &InAppPurchase::b_ClickSound);
+}
+
+int InAppPurchase::busCount() const {
+    return std::min({Player.size(), CameraPoint.size(), PlayerKey.size(), PlayerPrice.size()});
+}
+
+void InAppPurchase::created() {
+    if (Player.size() == CameraPoint.size() && Player.size() == PlayerKey.size() &&
+        Player.size() == PlayerPrice.size())
+        return;
+    log().error("garage '" + object().path() + "': Player, CameraPoint, PlayerKey and PlayerPrice differ in length (" +
+                std::to_string(Player.size()) + ", " + std::to_string(CameraPoint.size()) + ", " +
+                std::to_string(PlayerKey.size()) + ", " + std::to_string(PlayerPrice.size()) +
+                "); only the first " + std::to_string(busCount()) + " buses can be shown");
+}
+
+void InAppPurchase::started() {
+    showCoins(prefs().getInt(keys::kTotalMoney));
+    Player[0]->setActive(true);
+    SceneObject& stand = CameraPoint[0].get();
+    MainCamera->object().setPose(stand.position(), stand.rotation());
+    PriceText->setTextUtf8(std::to_string(PlayerPrice[0]));
+    prefs().setInt(PlayerKey[0], 1);
+    UnlockButton->object().setActive(false);
+}
+
+void InAppPurchase::show(int bus) {
+    int left = CurrentObject;
+    CurrentObject = bus;
+    SceneObject& stand = CameraPoint[CurrentObject].get();
+    MainCamera->object().setPose(stand.position(), stand.rotation());
+    Player[CurrentObject]->setActive(true);
+    Player[left]->setActive(false);
+    PriceText->setTextUtf8(std::to_string(PlayerPrice[CurrentObject]));
+}
+
+void InAppPurchase::NextButton() {
+    b_ClickSound();
+    if (CurrentObject < busCount() - 1) show(CurrentObject + 1);
+    refreshButtons();
+}
+
+void InAppPurchase::BackButton() {
+    b_ClickSound();
+    if (CurrentObject > 0) show(CurrentObject - 1);
+    refreshButtons();
+}
+
+void InAppPurchase::refreshButtons() {
+    bool owned = prefs().getInt(PlayerKey[CurrentObject]) == 1;
+    UnlockButton->object().setActive(!owned);
+    PlayButton->object().setActive(owned);
+}
+
+void InAppPurchase::f_UnlockButton() {
+    b_ClickSound();
+    int price = PlayerPrice[CurrentObject];
+    int balance = prefs().getInt(keys::kTotalMoney);
+    if (balance < price) {
+        WatchVideoPopup->setActive(true);
+        MainCanvas->object().component<CanvasGroup>().interactable = false;
+        return;
+    }
+    prefs().setInt(PlayerKey[CurrentObject], 1);
+    UnlockButton->object().setActive(false);
+    PlayButton->object().setActive(true);
+    prefs().setInt(keys::kTotalMoney, balance - price);
+    showCoins(balance - price);
+}
+
+void InAppPurchase::f_PlayButton() {
+    b_ClickSound();
+    prefs().setInt(keys::kActivePlayer, CurrentObject);
+    scenes().loadScene(prefs().getInt(keys::kFreeMode) != 0 ? "Loading" : "LevelSelector");
+}
+
+void InAppPurchase::addCoins() {
+    int coins = prefs().getInt(keys::kTotalMoney) + 500;
+    prefs().setInt(keys::kTotalMoney, coins);
+    showCoins(coins);
+}
+
+void InAppPurchase::showCoins(int coins) { TotalCoinsText->setTextUtf8(std::to_string(coins)); }
+
+void InAppPurchase::b_ClickSound() { object().component<AudioSource>().playOneShot(ButtonClickSound, 0.7f); }

@@ -1,0 +1,143 @@
+#include "frontend/MainMenu.h"
+
+#include "ads/AdManager.h"
+#include "frontend/MusicOn.h"
+#include "level/PrefKeys.h"
+#include "platform/app/App.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/content/SceneManager.h"
+#include "platform/input/Input.h"
+#include "platform/prefs/PrefStore.h"
+#include "platform/ui/CanvasGroup.h"
+
+using namespace engine;
+
+void MainMenu::reflect(TypeBuilder<MainMenu>& t) {
+    t.field("MainCanvas", &MainMenu::MainCanvas)
+        .field("ExitCanvas", &MainMenu::ExitCanvas)
+        .field("playButton", &MainMenu::playButton)
+        .field("MainPanel", &MainMenu::MainPanel)
+        .field("NotAvailablePopup", &MainMenu::NotAvailablePopup)
+        .field("ButonClick", &MainMenu::ButonClick)
+        .field("BackgroundMusic", &MainMenu::BackgroundMusic)
+        .op("PlayLevel", &MainMenu::PlayLevel)
+        .op("FreeMode", &MainMenu::FreeMode)
+        .op("ChoseMode", &MainMenu::ChoseMode)
+        .op("ShowExitCanvas", &MainMenu::ShowExitCanvas)
+        .op("NOExit", &MainMenu::NOExit)
+        .op("YesExit", &MainMenu::YesExit)
+        .op("RateUS", &MainMenu::RateUS)
+        .op("More", &MainMenu::More)
+        .op("Reset", &MainMenu::Reset)
+        .op("ShowTarget", &MainMenu::ShowTarget)
+        .op("HideTarget", &MainMenu::HideTarget)
+        .op("OnMainPanel", &MainMenu::OnMainPanel)
+        .op("Notavailablepopup", &MainMenu::Notavailablepopup)
+        .op("CanvasIntrectableON", &MainMenu::CanvasIntrectableON)
+        .op("CanvasIntrectableOF", &MainMenu::CanvasIntrectableOF)
+        .op("OnMusic", &MainMenu::OnMusic)
+        .op("OffMusic", &MainMenu::OffMusic)
+        .op("ButtonClickSound", &MainMenu::ButtonClickSound)
+        .sequence("showPlayButton", &MainMenu::showPlayButton);
+}
+
+void MainMenu::started() {
+    setTimeScale(1);
+    startSequence("showPlayButton");
+}
+
+Sequence MainMenu::showPlayButton() {
+    co_await seconds(3);
+    playButton->setActive(true);
+}
+
+void MainMenu::update() {
+    if (input().backKeyDown() && !ExitCanvas->activeSelf()) ShowExitCanvas();
+}
+
+void MainMenu::setCanvasInteractable(bool interactable) {
+    MainCanvas->object().component<CanvasGroup>().interactable = interactable;
+}
+
+void MainMenu::PlayLevel() {
+    ButtonClickSound();
+    AdManager::Instance().MainMenuPlay();
+    prefs().setInt(keys::kFreeMode, 0);
+    scenes().loadScene("LevelSelector");
+}
+
+void MainMenu::FreeMode() {
+    prefs().setInt(keys::kFreeMode, 1);
+    scenes().loadScene("Inapp");
+}
+
+void MainMenu::ChoseMode() { MainCanvas->object().setActive(false); }
+
+void MainMenu::ShowExitCanvas() {
+    ButtonClickSound();
+    AdManager::Instance().MainMenuExit();
+    ExitCanvas->setActive(true);
+    setCanvasInteractable(false);
+}
+
+void MainMenu::NOExit() {
+    ButtonClickSound();
+    ExitCanvas->setActive(false);
+    setCanvasInteractable(true);
+}
+
+void MainMenu::YesExit() {
+    ButtonClickSound();
+    app().quit();
+}
+
+void MainMenu::RateUS() {
+    ButtonClickSound();
+    AdManager::Instance().RateUs();
+}
+
+void MainMenu::More() {
+    ButtonClickSound();
+    AdManager::Instance().MoreGames();
+}
+
+void MainMenu::Reset() {
+    ButtonClickSound();
+    prefs().deleteAll();
+}
+
+void MainMenu::ShowTarget(Ref<SceneObject> Target) {
+    ButtonClickSound();
+    Target->setActive(true);
+}
+
+void MainMenu::HideTarget(Ref<SceneObject> Target) {
+    ButtonClickSound();
+    CanvasGroup& group = MainCanvas->object().component<CanvasGroup>();
+    if (!group.interactable) group.interactable = true;
+    Target->setActive(false);
+}
+
+void MainMenu::OnMainPanel() { MainPanel->setActive(true); }
+
+void MainMenu::Notavailablepopup() { NotAvailablePopup->setActive(false); }
+
+void MainMenu::CanvasIntrectableON() { setCanvasInteractable(true); }
+
+void MainMenu::CanvasIntrectableOF() { setCanvasInteractable(false); }
+
+// The music object the menu scene brings removes itself on a second visit, so the switch acts on
+// the one that survived: the first.
+SceneObject& MainMenu::musicObject() {
+    if (Ref<MusicOn> music = MusicOn::Instance()) return music->object();
+    return BackgroundMusic.get();
+}
+
+void MainMenu::OnMusic() {
+    ButtonClickSound();
+    musicObject().component<AudioSource>().setEnabled(true);
+}
+
+void MainMenu::OffMusic() { musicObject().component<AudioSource>().setEnabled(false); }
+
+void MainMenu::ButtonClickSound() { object().component<AudioSource>().playOneShot(ButonClick, 0.5f); }

@@ -1,0 +1,15 @@
+#pragma once
+// The background music object: one per process, the first one created. It survives scene loads;
+// a copy brought by a later visit to its scene removes itself.
+
+#include "platform/core/Engine.h"
+
+class MusicOn : public engine::Component {
+public:
+    static engine::Ref<MusicOn> instance;
+    static engine::Ref<MusicOn> Instance() { return instance; }
+
+    void created() override;
+
+    static void reflect(engine::TypeBuilder<MusicOn>&) {}
+};

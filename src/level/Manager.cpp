@@ -1,0 +1,98 @@
+#include "level/Manager.h"
+
+#include <string>
+
+#include "level/GameManager.h"
+#include "level/PrefKeys.h"
+#include "platform/minimap/MiniMap.h"
+
+namespace {
+// Levels 7 to 10 (indices 6 to 9) are driven in the spawner's own bus.
+constexpr int kFirstNewBusLevel = 6;
+constexpr int kFuelLevel = 3;               // level 4
+constexpr int kCheckpointLevel = 4;         // level 5
+constexpr float kFuelPerSecond = -0.0016f;  // a full gauge lasts 625 s of game time
+}  // namespace
+
+void Manager::reflect(engine::TypeBuilder<Manager>& t) {
+    t.field("animator", &Manager::animator)
+        .field("fader", &Manager::fader)
+        .field("CutScenes", &Manager::CutScenes)
+        .field("Cars", &Manager::Cars)
+        .field("newBus", &Manager::newBus)
+        .field("spawnPoints", &Manager::spawnPoints)
+        .field("fuelBar", &Manager::fuelBar)
+        .field("fillerImage", &Manager::fillerImage)
+        .field("Currentcar", &Manager::Currentcar)
+        .field("openLevel", &Manager::openLevel)
+        .sequence("controlLevel1", &Manager::controlLevel1)
+        .sequence("controlLevel2", &Manager::controlLevel2)
+        .sequence("controlLevel3", &Manager::controlLevel3)
+        .sequence("controlLevel4", &Manager::controlLevel4)
+        .sequence("controlLevel5", &Manager::controlLevel5)
+        .sequence("controlLevel6", &Manager::controlLevel6)
+        .sequence("controlLevel7", &Manager::controlLevel7)
+        .sequence("controlLevel8", &Manager::controlLevel8)
+        .sequence("controlLevel9", &Manager::controlLevel9)
+        .sequence("controlLevel10", &Manager::controlLevel10);
+}
+
+engine::Ref<engine::SceneObject> playerBus() {
+    Manager& m = levelManager();
+    return m.Cars[m.Currentcar];
+}
+
+Manager& levelManager() { return GameManager::Instance->object().component<Manager>(); }
+
+void Manager::started() {
+    animator = fader->component<engine::Animator>().self<engine::Animator>();
+    Currentcar = engine::prefs().getInt(keys::kActivePlayer);
+    if (Currentcar < 0 || Currentcar >= Cars.size()) {
+        // The garage writes only its own indices; a scene with fewer buses still drives bus 0.
+        engine::log().info("ActivePlayer " + std::to_string(Currentcar) + " is not one of the " +
+                           std::to_string(Cars.size()) + " buses: bus 0 drives");
+        Currentcar = 0;
+    }
+    openLevel = GameManager::Instance->lvl - 1;
+    spawnCar();
+}
+
+void Manager::placeBus(engine::Ref<engine::SceneObject> bus,
+                       engine::Ref<engine::SceneObject> spawnPoint) {
+    bus->setPose(spawnPoint->position(), spawnPoint->rotation());
+    bus->setActive(true);
+    GameManager::Instance->miniMap->component<engine::MiniMap>().follow(bus);
+}
+
+void Manager::spawnCar() {
+    const int level = openLevel + 1;
+    if (!GameManager::isMissionLevel(level)) {
+        // Free ride (logged by the controller): nothing opens the driving controls but us.
+        placeBus(Cars[Currentcar], spawnPoints[0]);
+        GameManager::Instance->showRccCanvas();
+        return;
+    }
+    placeBus(Cars[Currentcar], spawnPoints[openLevel]);
+    if (openLevel >= kFirstNewBusLevel) {
+        Cars[Currentcar]->setActive(false);
+        placeBus(newBus, spawnPoints[openLevel]);
+        Cars[Currentcar] = newBus;
+    }
+    startSequence("controlLevel" + std::to_string(level));
+}
+
+void Manager::update() {
+    if (openLevel == kFuelLevel) drainFuel();
+    if (openLevel == kCheckpointLevel) {
+        GameManager& gm = GameManager::Instance.get();
+        gm.checkPointCounterText->setTextUtf8(std::to_string(gm.checkPointCounter));
+    }
+}
+
+void Manager::drainFuel() {
+    engine::Image& filler = fillerImage.get();
+    filler.setFillAmount(filler.fillAmount() + engine::deltaTime() * kFuelPerSecond);
+    GameManager& gm = GameManager::Instance.get();
+    // openFailPanel raises Fail to 2, so an empty gauge fails the level once.
+    if (filler.fillAmount() == 0 && gm.Fail == 1) gm.failLevel(fuelBar);
+}

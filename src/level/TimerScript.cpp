@@ -1,0 +1,31 @@
+#include "level/TimerScript.h"
+
+#include <string>
+
+#include "level/GameManager.h"
+
+void TimerScript::reflect(engine::TypeBuilder<TimerScript>& t) {
+    t.field("timeLeft", &TimerScript::timeLeft)
+        .field("countdownText", &TimerScript::countdownText)
+        .sequence("LoseTime", &TimerScript::LoseTime);
+}
+
+void TimerScript::started() { startSequence("LoseTime"); }
+
+engine::Sequence TimerScript::LoseTime() {
+    for (;;) {
+        co_await engine::seconds(1);
+        timeLeft -= 1;
+    }
+}
+
+void TimerScript::update() {
+    countdownText->setTextUtf8(std::to_string(timeLeft));
+    if (timeLeft > 0) return;
+    GameManager& gm = GameManager::Instance.get();
+    if (gm.SuccessPanel->activeInHierarchy()) return;  // a won level is never failed
+    stopSequence("LoseTime");
+    countdownText->setTextUtf8("Times Up!");
+    // Switches this object off too, which ends this check.
+    gm.failLevel(gm.timer);
+}

@@ -1,0 +1,10 @@
+#include "platform/ads/AdNetworks.h"
+
+namespace engine {
+
+AdNetworks& adNetworks() {
+    static AdNetworks networks;
+    return networks;
+}
+
+}  // namespace engine

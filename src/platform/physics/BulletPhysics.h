@@ -1,0 +1,120 @@
+#pragma once
+// The physics service of a running game: keeps one body of the Bullet world per active collider
+// and runs it in the world's fixed steps.
+//
+// A collider belongs to the nearest active rigid body on its object or a parent. The first solid
+// collider of a rigid body (by id) is its physics body; the body's other colliders (a door zone
+// on a child of the bus) follow it as kinematic shapes, placed after every step, so that their
+// triggers see the world a step late. A collider with no rigid body is static, and moves where
+// its transform is set (walkers, moving props).
+//
+// Each fixed step: rigid body settings and transforms set by code are pushed to the bodies,
+// step listeners run, the world steps, the poses of moving bodies are written back to their
+// objects, and triggers that began to overlap are delivered to the components of the trigger's
+// object with the entering collider's object. A static trigger does not report a static
+// collider that was never moved (the ground under a bus stop zone); one moved by setting its
+// transform enters like any body.
+//
+// Ids are collider handles (index and generation), so a run places the same bodies under the
+// same ids and steps them in the same order every time.
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "platform/physics/PhysicsService.h"
+#include "platform/physics/PhysicsWorld.h"
+
+namespace engine {
+
+class BulletPhysics : public PhysicsService {
+public:
+    void colliderActivated(Collider& c) override;
+    void colliderDeactivated(Collider& c) override;
+    void bodyActivated(Rigidbody& rb) override;
+    void bodyDeactivated(Rigidbody& rb) override;
+    Vec3 velocity(const Rigidbody& rb) const override;
+    void setVelocity(Rigidbody& rb, Vec3 v) override;
+    Vec3 angularVelocity(const Rigidbody& rb) const override;
+    void setAngularVelocity(Rigidbody& rb, Vec3 v) override;
+    void addForce(Rigidbody& rb, Vec3 force, const Vec3* worldPoint) override;
+    void addTorque(Rigidbody& rb, Vec3 torque) override;
+    void setFriction(Rigidbody& rb, float friction) override;
+    void addStepListener(Component& listener) override;
+    void removeStepListener(Component& listener) override;
+    void fixedStep(float dt) override;
+
+    // The id of a collider's body in physicsWorld().
+    static std::uint64_t bodyId(const Collider& c);
+    const PhysicsWorld& physicsWorld() const { return physics_; }
+
+private:
+    // What a collider's body is built from, in world units.
+    struct Geometry {
+        ShapeKind kind = ShapeKind::Box;
+        Vec3 halfExtents;
+        float radius = 0;
+        Vec3 center;
+        bool trigger = false;
+        friend bool operator==(const Geometry&, const Geometry&) = default;
+    };
+    // A rigid body's settings as last given to the physics world.
+    struct Settings {
+        float mass = 0;
+        float drag = 0;
+        float angularDrag = 0;
+        bool kinematic = false;
+        bool useGravity = true;
+        int constraints = 0;
+        float friction = 0.5f;
+        friend bool operator==(const Settings&, const Settings&) = default;
+    };
+    struct Shape {
+        Ref<Collider> collider;
+        Ref<SceneObject> object;
+        Ref<SceneObject> parent;  // the object's parent when the shape was attached
+        Ref<Rigidbody> body;      // the rigid body it belongs to; empty: static
+        bool primary = false;     // it is the physics body of `body`
+        bool active = false;      // the collider is active and enabled
+        bool built = false;       // it has a body in the physics world
+        bool moved = false;       // static, and moved by code since it was built
+        std::uint32_t version = 0;
+        Geometry geometry;
+    };
+    struct Body {
+        Ref<Rigidbody> rigidbody;
+        std::uint64_t primary = 0;  // the id of its physics body's shape; 0: none
+        bool active = false;
+        bool warnedEmpty = false;
+        float friction = 0.5f;
+        Settings pushed;
+    };
+
+    static std::uint64_t idOf(const Component& c);
+    // Everything but the step: structure, settings, teleports.
+    void prepare();
+    // The same for one rigid body, before a call acts on it (a body made this frame can be
+    // pushed at once); returns its physics body's id, or 0 when it has none.
+    std::uint64_t ready(Rigidbody& rb);
+    void resolve();
+    void build(std::uint64_t id, Shape& shape);
+    void unbuild(std::uint64_t id, Shape& shape);
+    void rebuild(std::uint64_t id, Shape& shape);  // keeps the velocities of a moving body
+    void pushSettings(Body& body);
+    // Rebuilds the body when the collider's geometry changed, else teleports it when its
+    // transform was set.
+    void pushTransform(std::uint64_t id, Shape& shape);
+    void writeBack();
+    void deliverTriggers(const std::vector<TriggerBegin>& began);
+    Body& entryOf(Rigidbody& rb);
+    // The built, enabled physics body of a rigid body, or 0.
+    std::uint64_t primaryOf(const Rigidbody& rb) const;
+
+    PhysicsWorld physics_;
+    std::map<std::uint64_t, Shape> shapes_;  // by collider id
+    std::map<std::uint64_t, Body> bodies_;   // by rigid body id
+    std::vector<Ref<Component>> listeners_;
+    bool dirty_ = false;  // colliders or rigid bodies came or went
+};
+
+}  // namespace engine

@@ -1,0 +1,9 @@
+#include "presentation/carRotator.h"
+
+using namespace engine;
+
+void carRotator::reflect(TypeBuilder<carRotator>& t) { t.field("rb", &carRotator::rb); }
+
+void carRotator::started() { rb = object().getComponent<Rigidbody>(); }
+
+void carRotator::update() { rb->object().rotate({0, 1, 0}, deltaTime() * 45 / 1.5f); }

@@ -1,0 +1,194 @@
+// The script runner in the game's own process, with a component of the test's own that records
+// what reaches it: the arguments of every kind an operation takes, sequences started by name, and
+// the input the script holds or presses.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+
+#include "client/Script.h"
+#include "platform/input/Input.h"
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+class ScriptRecorder : public engine::Component {
+public:
+    int count = 0;
+    float speed = 0;
+    bool flag = false;
+    std::string word;
+    engine::Ref<engine::SceneObject> picked;
+    int steps = 0;
+    int backFrames = 0;  // frames in which the back key was down
+    float throttle = 0, brake = 0, steer = 0;
+
+    void Add(int n) { count += n; }
+    void SetSpeed(float s) { speed = s; }
+    void SetFlag(bool f) { flag = f; }
+    void Say(std::string w) { word = std::move(w); }
+    void Pick(engine::Ref<engine::SceneObject> o) { picked = o; }
+    void Fail() { throw engine::MissingReference("the recorder was told to fail"); }
+    engine::Sequence CountTo(int n) {
+        for (int i = 0; i < n; ++i) {
+            co_await engine::nextFrame();
+            ++steps;
+        }
+    }
+    engine::Sequence Tick() {
+        for (;;) {
+            co_await engine::seconds(0.5);
+            ++steps;
+        }
+    }
+
+    void update() override {
+        backFrames += engine::input().backKeyDown() ? 1 : 0;
+        engine::DrivingAxes axes = engine::input().driving();
+        throttle = axes.throttle;
+        brake = axes.brake;
+        steer = axes.steer;
+    }
+
+    static void reflect(engine::TypeBuilder<ScriptRecorder>& t) {
+        t.field("count", &ScriptRecorder::count)
+            .field("speed", &ScriptRecorder::speed)
+            .field("flag", &ScriptRecorder::flag)
+            .field("word", &ScriptRecorder::word)
+            .field("picked", &ScriptRecorder::picked)
+            .field("steps", &ScriptRecorder::steps)
+            .field("backFrames", &ScriptRecorder::backFrames)
+            .field("throttle", &ScriptRecorder::throttle)
+            .field("brake", &ScriptRecorder::brake)
+            .field("steer", &ScriptRecorder::steer)
+            .op("Add", &ScriptRecorder::Add)
+            .op("SetSpeed", &ScriptRecorder::SetSpeed)
+            .op("SetFlag", &ScriptRecorder::SetFlag)
+            .op("Say", &ScriptRecorder::Say)
+            .op("Pick", &ScriptRecorder::Pick)
+            .op("Fail", &ScriptRecorder::Fail)
+            .sequence("CountTo", &ScriptRecorder::CountTo)
+            .sequence("Tick", &ScriptRecorder::Tick);
+    }
+};
+
+// A fresh data folder, made before the game opens its preference store there.
+std::filesystem::path freshDataDir() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "schoolbus-runner-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    engine::log().setEcho(false);
+    return pattern;
+}
+
+class Runner : public ::testing::Test {
+protected:
+    Runner()
+        : dataDir_(freshDataDir()),
+          game_({std::filesystem::path(SCHOOLBUS_TEST_DATA) / ".." / "assets", dataDir_}) {
+        engine::registry().add<ScriptRecorder>("ScriptRecorder");
+        engine::log().clear();
+        engine::input().setDriving({});
+        EXPECT_TRUE(game_.start("Street"));
+        game_.world().createObject("Recorder")->addComponent<ScriptRecorder>();
+    }
+    ~Runner() override {
+        engine::log().setEcho(true);
+        std::filesystem::remove_all(dataDir_);
+    }
+
+    client::ExitStatus run(const std::string& script) {
+        std::istringstream in(script);
+        out_.str("");
+        err_.str("");
+        return client::ScriptRunner(game_, out_, err_).run(in);
+    }
+    std::vector<std::string> printed() const {
+        std::vector<std::string> lines;
+        std::istringstream in(out_.str());
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines;
+    }
+
+    std::filesystem::path dataDir_;
+    client::Game game_;
+    std::ostringstream out_, err_;
+};
+
+TEST_F(Runner, CallPassesEachKindOfArgumentAndGoesOnAfterAFault) {
+    ASSERT_EQ(
+        run("call Recorder ScriptRecorder.Add 5\n"
+            "call Recorder ScriptRecorder.Add -2\n"
+            "call Recorder ScriptRecorder.SetSpeed 2.5\n"
+            "call Recorder ScriptRecorder.SetFlag true\n"
+            "call Recorder ScriptRecorder.Say   Main Street 7  \n"
+            "call Recorder ScriptRecorder.Pick Sign\n"
+            "call Recorder ScriptRecorder.Fail\n"
+            "get Recorder ScriptRecorder.count\n"
+            "get Recorder ScriptRecorder.speed\n"
+            "get Recorder ScriptRecorder.flag\n"
+            "get Recorder ScriptRecorder.word\n"
+            "get Recorder ScriptRecorder.picked\n"
+            "assert-log ScriptRecorder on 'Recorder': call Fail: the recorder was told to fail\n"),
+        client::kExitOk)
+        << err_.str();
+    EXPECT_THAT(printed(), ElementsAre("3", "2.5", "true", "\"Main Street 7\"", "\"Sign\""));
+}
+
+TEST_F(Runner, CallStartsARegisteredSequenceWithItsArgument) {
+    ASSERT_EQ(run("call Recorder ScriptRecorder.CountTo 3\n"
+                  "frames 2\n"
+                  "get Recorder ScriptRecorder.steps\n"
+                  "frames 5\n"
+                  "get Recorder ScriptRecorder.steps\n"
+                  "call Recorder ScriptRecorder.Tick\n"
+                  "run 1\n"
+                  "get Recorder ScriptRecorder.steps\n"),
+              client::kExitOk)
+        << err_.str();
+    EXPECT_THAT(printed(), ElementsAre("2", "3", "5"));
+}
+
+TEST_F(Runner, TheBackKeyIsDownForOneFrameAndDrivingInputIsHeldUntilChanged) {
+    ASSERT_EQ(run("key back\n"
+                  "frames 3\n"
+                  "get Recorder ScriptRecorder.backFrames\n"
+                  "drive 0.75 -0.5\n"
+                  "brake 1\n"
+                  "frames 2\n"
+                  "drive 0.25 0.5\n"
+                  "frames 1\n"
+                  "get Recorder ScriptRecorder.throttle\n"
+                  "get Recorder ScriptRecorder.steer\n"
+                  "get Recorder ScriptRecorder.brake\n"
+                  "brake 0\n"
+                  "frames 1\n"
+                  "get Recorder ScriptRecorder.brake\n"
+                  "get Recorder ScriptRecorder.throttle\n"),
+              client::kExitOk)
+        << err_.str();
+    EXPECT_THAT(printed(), ElementsAre("1", "0.25", "0.5", "1", "0", "0.25"));
+}
+
+TEST_F(Runner, ArgumentsThatDoNotFitTheOperationAreBadLines) {
+    const char* lines[] = {
+        "call Recorder ScriptRecorder.Add five",  "call Recorder ScriptRecorder.Add",
+        "call Recorder ScriptRecorder.Add 1.5",   "call Recorder ScriptRecorder.SetFlag maybe",
+        "call Recorder ScriptRecorder.Pick Nope", "call Recorder ScriptRecorder.Fail now",
+        "call Recorder ScriptRecorder.CountTo x", "call Sign ScriptRecorder.Add 1",
+    };
+    for (const char* line : lines) {
+        EXPECT_EQ(run(std::string(line) + "\n"), client::kExitBadLine) << line;
+        EXPECT_THAT(err_.str(), HasSubstr("line 1: bad line")) << line;
+    }
+    EXPECT_EQ(run("get Recorder ScriptRecorder.count\n"), client::kExitOk);
+    EXPECT_THAT(printed(), ElementsAre("0"));  // none of them called anything
+}
+
+}  // namespace

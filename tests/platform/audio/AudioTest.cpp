@@ -1,0 +1,183 @@
+// Audio sources against the recording mixer: one-shots at their volume, music tracks that a
+// switch turns off and on, sources that may not play, and the listener volume.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "platform/EngineTypes.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/Mixer.h"
+#include "platform/core/Engine.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr double kDt = 1.0 / 60;
+
+class AudioTest : public ::testing::Test {
+protected:
+    AudioTest() {
+        registerEngineTypes();
+        log().clear();
+        log().setEcho(false);
+        audio().setMixer(std::make_unique<NullMixer>());
+        audio().setListenerVolume(1);
+    }
+    ~AudioTest() override {
+        audio().setListenerVolume(1);
+        log().setEcho(true);
+    }
+
+    NullMixer& mixer() { return *audio().recorder(); }
+    AudioSource& source(const std::string& name, Ref<SceneObject> parent = {}) {
+        return w.createObject(name, parent)->addComponent<AudioSource>().get();
+    }
+
+    World w;
+};
+
+TEST_F(AudioTest, OneShotsAreRecordedWithTheirVolume) {
+    struct Row {
+        const char* name;
+        float sourceVolume, scale, expected;
+    };
+    const Row rows[] = {
+        {"a menu click at 0.5", 1, 0.5f, 0.5f},
+        {"the typewriter's click at 0.8", 1, 0.8f, 0.8f},
+        {"a quiet source scales the shot", 0.5f, 0.7f, 0.35f},
+        {"the default volume", 1, 1, 1},
+        {"a shot louder than its source", 0.5f, 2, 1},
+        {"a source above full plays at full", 1.5f, 0.5f, 0.5f},
+        {"a negative shot is silent", 1, -1, 0},
+    };
+    Ref<SceneObject> parent = w.createObject("Canvas");
+    AudioSource& s = source("MainMenu", parent);
+    for (int i = 0; i < 30; ++i) w.frame(kDt);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        mixer().plays.clear();
+        s.volume = r.sourceVolume;
+        s.playOneShot(AudioClip{"ButtonClick"}, r.scale);
+        ASSERT_EQ(mixer().plays.size(), 1u);
+        const PlayRecord& p = mixer().plays[0];
+        EXPECT_EQ(p.clip, "ButtonClick");
+        EXPECT_FLOAT_EQ(p.volume, r.expected);
+        EXPECT_FALSE(p.loop);
+        EXPECT_EQ(p.source, "Canvas/MainMenu");
+        EXPECT_NEAR(p.gameTime, 0.5, 1e-9);
+    }
+    EXPECT_FALSE(s.isPlaying()) << "a one-shot is not the source's track";
+}
+
+TEST_F(AudioTest, ASourceThatMayNotPlayPlaysNothing) {
+    struct Row {
+        const char* name;
+        std::function<void(AudioSource&, SceneObject& parent)> silence;
+    };
+    const Row rows[] = {
+        {"the source disabled", [](AudioSource& s, SceneObject&) { s.setEnabled(false); }},
+        {"its object inactive", [](AudioSource& s, SceneObject&) { s.object().setActive(false); }},
+        {"its parent inactive", [](AudioSource&, SceneObject& parent) { parent.setActive(false); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        mixer().plays.clear();
+        Ref<SceneObject> parent = w.createObject("Music");
+        AudioSource& s = source("Track", parent);
+        s.clip = AudioClip{"Theme"};
+        s.loop = true;
+        s.playOnStart = true;
+        r.silence(s, *parent);
+        for (int i = 0; i < 5; ++i) w.frame(kDt);
+        s.play();
+        s.playOneShot(AudioClip{"ButtonClick"}, 1);
+        EXPECT_TRUE(mixer().plays.empty());
+        EXPECT_FALSE(s.isPlaying());
+        engine::destroy(parent);
+        w.frame(kDt);
+    }
+}
+
+TEST_F(AudioTest, AMusicTrackSwitchedOffStopsAndSwitchedOnStartsAgain) {
+    AudioSource& music = source("Music");
+    music.clip = AudioClip{"Theme"};
+    music.loop = true;
+    music.playOnStart = true;
+    music.volume = 0.6f;
+    EXPECT_TRUE(mixer().plays.empty()) << "nothing before the source starts";
+    w.frame(kDt);
+    ASSERT_EQ(mixer().plays.size(), 1u);
+    EXPECT_EQ(mixer().plays[0].clip, "Theme");
+    EXPECT_TRUE(mixer().plays[0].loop);
+    EXPECT_FLOAT_EQ(mixer().plays[0].volume, 0.6f);
+    EXPECT_TRUE(music.isPlaying());
+    for (int i = 0; i < 10; ++i) w.frame(kDt);
+    EXPECT_EQ(mixer().plays.size(), 1u) << "played once, not every frame";
+
+    music.setEnabled(false);  // the menu's music switch
+    EXPECT_FALSE(music.isPlaying());
+    EXPECT_EQ(mixer().stopped, (std::vector<int>{1}));
+    music.playOneShot(AudioClip{"ButtonClick"});
+    EXPECT_EQ(mixer().plays.size(), 1u);
+
+    music.setEnabled(true);
+    ASSERT_EQ(mixer().plays.size(), 2u);
+    EXPECT_EQ(mixer().plays[1].clip, "Theme");
+    EXPECT_TRUE(music.isPlaying());
+
+    music.object().setActive(false);
+    EXPECT_EQ(mixer().stopped.size(), 2u);
+    music.object().setActive(true);
+    EXPECT_EQ(mixer().plays.size(), 3u);
+}
+
+TEST_F(AudioTest, AStoppedTrackStaysStoppedWhenItsObjectComesBack) {
+    AudioSource& s = source("Horn");
+    s.clip = AudioClip{"Horn"};
+    w.frame(kDt);
+    EXPECT_TRUE(mixer().plays.empty()) << "no play on start unless asked";
+    s.play();
+    s.play();  // from its start again
+    EXPECT_EQ(mixer().plays.size(), 2u);
+    EXPECT_EQ(mixer().stopped, (std::vector<int>{1}));
+    s.stop();
+    s.object().setActive(false);
+    s.object().setActive(true);
+    EXPECT_EQ(mixer().plays.size(), 2u);
+    s.clip = AudioClip{};
+    s.play();
+    EXPECT_EQ(mixer().plays.size(), 2u) << "no clip, no sound";
+    EXPECT_FALSE(s.isPlaying());
+}
+
+TEST_F(AudioTest, TheListenerVolumeIsKeptWithinZeroAndOneAndReachesEveryMixer) {
+    struct Row {
+        float set, expected;
+    };
+    for (const Row& r : {Row{0, 0}, Row{0.4f, 0.4f}, Row{1, 1}, Row{1.7f, 1}, Row{-0.2f, 0}}) {
+        SCOPED_TRACE(r.set);
+        audio().setListenerVolume(r.set);
+        EXPECT_EQ(audio().listenerVolume(), r.expected);
+        EXPECT_EQ(mixer().listenerVolume, r.expected);
+    }
+    audio().setListenerVolume(0);  // music off in the menu, then the desktop mixer comes
+    audio().setMixer(std::make_unique<NullMixer>());
+    EXPECT_EQ(mixer().listenerVolume, 0);
+}
+
+TEST_F(AudioTest, ClipsAndSettingsAreSetByNameAsScenesSetThem) {
+    const TypeInfo& type = registry().of<AudioSource>();
+    AudioSource& s = source("Music");
+    type.findField("clip")->set(s, Value{AssetValue{"audio", "Theme"}});
+    type.findField("playOnStart")->set(s, Value{true});
+    type.findField("volume")->set(s, Value{0.3f});
+    w.frame(kDt);
+    ASSERT_EQ(mixer().plays.size(), 1u);
+    EXPECT_EQ(mixer().plays[0].clip, "Theme");
+    EXPECT_FLOAT_EQ(mixer().plays[0].volume, 0.3f);
+}
+
+}  // namespace

@@ -1,0 +1,490 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/EngineTypes.h"
+#include "platform/core/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/physics/BulletPhysics.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/TriggerLog.h"
+#include "platform/vehicle/DrivingCamera.h"
+#include "platform/vehicle/DrivingControls.h"
+#include "platform/vehicle/VehicleController.h"
+
+namespace vehicletest {
+namespace {
+
+using engine::BoxCollider;
+using engine::DrivingAxes;
+using engine::DrivingCamera;
+using engine::DrivingControls;
+using engine::Quat;
+using engine::Ref;
+using engine::Rigidbody;
+using engine::SceneObject;
+using engine::Value;
+using engine::Vec3;
+using engine::VehicleController;
+using engine::World;
+using physicstest::triggerEntries;
+using physicstest::TriggerLog;
+
+constexpr double kFrame = 1.0 / 60;
+
+Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
+
+// The heading change from `from` to `to` about the up axis, in degrees, positive to the right.
+float turnedRight(Vec3 from, Vec3 to) {
+    from = flat(from).normalized();
+    to = flat(to).normalized();
+    return std::atan2(engine::cross(from, to).y, engine::dot(from, to)) / engine::kDegToRad;
+}
+
+// A world with physics, a flat static ground, the driving controls shown and one bus: a 2 t box
+// of 2.5 x 3 x 10 m standing on the ground, with the game's driving drag.
+class Scene {
+public:
+    Scene() {
+        engine::registerEngineTypes();
+        engine::registry().add<TriggerLog>("TriggerLog");
+        engine::log().clear();
+        engine::log().setEcho(false);
+        engine::input().setDriving({});
+        triggerEntries().clear();
+        w.addService<engine::BulletPhysics>();
+        Ref<SceneObject> ground = w.createObject("Ground");
+        ground->setPosition({0, -0.5f, 0});
+        ground->addComponent<BoxCollider>()->size = {600, 1, 600};
+        controls = w.createObject("Controls");
+        controls->addComponent<DrivingControls>();
+        bus = makeBus("Bus", {0, 0, 0});
+    }
+    ~Scene() {
+        engine::input().setDriving({});
+        engine::log().setEcho(true);
+    }
+
+    Ref<SceneObject> makeBus(const std::string& name, Vec3 position, float heading = 0) {
+        Ref<SceneObject> o = w.createObject(name);
+        o->setPose(position, Quat::euler(0, heading, 0));
+        o->tag = "Auto";
+        Rigidbody& rb = o->addComponent<Rigidbody>().get();
+        rb.mass = 2000;
+        rb.drag = 0.05f;
+        BoxCollider& box = o->addComponent<BoxCollider>().get();
+        box.size = {2.5f, 3, 10};
+        box.center = {0, 1.5f, 0};
+        o->addComponent<VehicleController>();
+        return o;
+    }
+    Rigidbody& rb(Ref<SceneObject> o = {}) { return (o ? o : bus)->component<Rigidbody>(); }
+    float speed(Ref<SceneObject> o = {}) {
+        Ref<SceneObject> b = o ? o : bus;
+        return engine::dot(rb(b).velocity(), b->forward());
+    }
+    void drive(float throttle, float steer = 0, float brake = 0) {
+        engine::input().setDriving({throttle, brake, steer});
+    }
+    void seconds(double s) {
+        for (int i = 0, n = static_cast<int>(std::lround(s / kFrame)); i < n; ++i) w.frame(kFrame);
+    }
+
+    World w;
+    Ref<SceneObject> controls;
+    Ref<SceneObject> bus;
+};
+
+class Vehicle : public testing::Test {
+protected:
+    Scene s;
+};
+
+template <class Row>
+class VehicleWith : public testing::TestWithParam<Row> {
+protected:
+    Scene s;
+};
+
+// --- driving ----------------------------------------------------------------------------------
+
+class Heading : public VehicleWith<float> {};
+
+TEST_P(Heading, FullThrottleReachesABusTopSpeedAlongTheBus) {
+    s.bus->setRotation(Quat::euler(0, GetParam(), 0));
+    const Vec3 forward = s.bus->forward();
+    s.drive(1);
+    s.seconds(3);
+    EXPECT_GT(s.speed(), 6);
+    EXPECT_LT(s.speed(), 9) << "a bus gathers speed slowly";
+    s.seconds(12);
+    EXPECT_GT(s.speed(), 13);
+    EXPECT_LE(s.speed(), 14.01f);
+    EXPECT_GT(engine::dot(flat(s.bus->position()).normalized(), forward), 0.9999f);
+    EXPECT_NEAR(s.bus->position().y, 0, 0.05f) << "stays on its wheels";
+}
+
+INSTANTIATE_TEST_SUITE_P(Vehicle, Heading, testing::Values(0.0f, 90.0f, -135.0f),
+                         [](const testing::TestParamInfo<float>& row) {
+                             const int degrees = static_cast<int>(row.param);
+                             return (degrees < 0 ? "Left" : "Right") +
+                                    std::to_string(std::abs(degrees));
+                         });
+
+struct SteerCase {
+    const char* name;
+    float cruise;  // speed reached first, metres per second (negative: backing up)
+    float steer;
+    float turned;  // expected heading change in one second, degrees to the right
+};
+
+void PrintTo(const SteerCase& c, std::ostream* os) { *os << c.name; }
+
+class Steering : public VehicleWith<SteerCase> {};
+
+TEST_P(Steering, TurnsAboutItsUpAxisInProportionToSpeed) {
+    const SteerCase& c = GetParam();
+    s.seconds(0.2);
+    s.rb().setVelocity(s.bus->forward() * c.cruise);
+    const Vec3 before = s.bus->forward();
+    // Rolling forward it slows a little; backing up with the brake held it keeps its speed.
+    s.drive(0, c.steer, c.cruise < 0 ? 1.0f : 0.0f);
+    s.seconds(1);
+    EXPECT_NEAR(turnedRight(before, s.bus->forward()), c.turned, std::fabs(c.turned) * 0.1f + 0.5f);
+    const float sideways = engine::dot(s.rb().velocity(), s.bus->right());
+    EXPECT_LT(std::fabs(sideways), 0.5f) << "the tyres hold it on its line";
+}
+
+// Yaw rate = speed * tan(steer * 30 degrees) / 6 m, at the mean speed over the second.
+INSTANTIATE_TEST_SUITE_P(Vehicle, Steering,
+                         testing::Values(SteerCase{"RightAtCruise", 10, 1, 54},
+                                         SteerCase{"LeftAtCruise", 10, -1, -54},
+                                         SteerCase{"HalfLockTurnsLess", 10, 0.5f, 25},
+                                         SteerCase{"RightWhenSlow", 4, 1, 21},
+                                         SteerCase{"StandingStillDoesNotTurn", 0, 1, 0},
+                                         SteerCase{"BackingUpTurnsTheOtherWay", -4, 1, -22}),
+                         [](const testing::TestParamInfo<SteerCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+TEST_F(Vehicle, BrakesToAStopThenBacksUp) {
+    s.drive(1);
+    s.seconds(10);
+    const float cruise = s.speed();
+    ASSERT_GT(cruise, 13);
+    const Vec3 braking = s.bus->position();
+    s.drive(0, 0, 1);
+    s.seconds(1.5);
+    EXPECT_LT(s.speed(), 3);
+    s.seconds(0.5);
+    // 8 m/s² from cruise: v² / 2a, and a step of reaction.
+    EXPECT_LT(engine::distance(braking, s.bus->position()), cruise * cruise / 16 + 1);
+    s.seconds(4);
+    EXPECT_NEAR(s.speed(), -4, 0.3f) << "held at a stop, the brake backs up";
+}
+
+struct DragCase {
+    const char* name;
+    float drag;
+    float minDistance, maxDistance;  // covered in four seconds from top speed, no input
+};
+
+void PrintTo(const DragCase& c, std::ostream* os) { *os << c.name; }
+
+class Coasting : public VehicleWith<DragCase> {};
+
+TEST_P(Coasting, DragDecidesHowFarTheBusRolls) {
+    const DragCase& c = GetParam();
+    s.seconds(0.2);
+    s.rb().drag = c.drag;
+    s.rb().setVelocity(s.bus->forward() * 14);
+    const Vec3 start = s.bus->position();
+    s.seconds(4);
+    const float covered = engine::distance(start, s.bus->position());
+    EXPECT_GT(covered, c.minDistance);
+    EXPECT_LT(covered, c.maxDistance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vehicle, Coasting,
+                         // Drag 5 alone stops 14 m/s within 14 / 5 = 2.8 m.
+                         testing::Values(DragCase{"BrakeDragStopsWithinAFewMetres", 5, 1.5f, 3},
+                                         DragCase{"DrivingDragRollsOn", 0.05f, 45, 56}),
+                         [](const testing::TestParamInfo<DragCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+struct HoldCase {
+    const char* name;
+    std::function<void(Rigidbody&)> hold, release;
+};
+
+void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
+
+class HeldBus : public VehicleWith<HoldCase> {};
+
+TEST_P(HeldBus, StandsStillUnderFullInputUntilReleased) {
+    const HoldCase& c = GetParam();
+    s.seconds(0.5);  // settled on the ground
+    c.hold(s.rb());
+    s.seconds(0.1);
+    const Vec3 position = s.bus->position();
+    const Vec3 forward = s.bus->forward();
+    s.drive(1, 1);
+    s.seconds(2);
+    EXPECT_LT(engine::distance(position, s.bus->position()), 1e-4f);
+    EXPECT_LT(engine::distance(forward, s.bus->forward()), 1e-5f);
+
+    c.release(s.rb());
+    s.seconds(2);
+    EXPECT_GT(engine::distance(position, s.bus->position()), 2);
+    EXPECT_GT(turnedRight(forward, s.bus->forward()), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vehicle, HeldBus,
+    testing::Values(HoldCase{"Kinematic", [](Rigidbody& rb) { rb.isKinematic = true; },
+                             [](Rigidbody& rb) { rb.isKinematic = false; }},
+                    HoldCase{"AllConstraints",
+                             [](Rigidbody& rb) { rb.constraints = engine::FreezeAll; },
+                             [](Rigidbody& rb) { rb.removeAllConstraints(); }}),
+    [](const testing::TestParamInfo<HoldCase>& row) { return std::string(row.param.name); });
+
+// --- who takes the input ----------------------------------------------------------------------
+
+struct InputCase {
+    const char* name;
+    std::function<void(Scene&)> silence, restore;
+};
+
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+
+class InputReach : public VehicleWith<InputCase> {};
+
+TEST_P(InputReach, OnlyThePlayersBusWhileTheControlsAreShown) {
+    const InputCase& c = GetParam();
+    c.silence(s);
+    s.drive(1);
+    s.seconds(2);
+    EXPECT_LT(s.speed(), 0.01f);
+    EXPECT_FALSE(s.bus->component<VehicleController>().driven());
+    c.restore(s);
+    s.seconds(2);
+    EXPECT_GT(s.speed(), 3);
+    EXPECT_TRUE(s.bus->component<VehicleController>().driven());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vehicle, InputReach,
+    testing::Values(
+        InputCase{"ControlsHidden", [](Scene& s) { s.controls->setActive(false); },
+                  [](Scene& s) { s.controls->setActive(true); }},
+        InputCase{"ControlsDisabled",
+                  [](Scene& s) { s.controls->component<DrivingControls>().setEnabled(false); },
+                  [](Scene& s) { s.controls->component<DrivingControls>().setEnabled(true); }},
+        InputCase{
+            "NoControlsInTheScene", [](Scene& s) { engine::destroy(s.controls); },
+            [](Scene& s) { s.w.createObject("NewControls")->addComponent<DrivingControls>(); }},
+        InputCase{"NotThePlayer",
+                  [](Scene& s) { s.bus->component<VehicleController>().isPlayer = false; },
+                  [](Scene& s) { s.bus->component<VehicleController>().isPlayer = true; }},
+        InputCase{"AnotherBusIsThePlayer",
+                  [](Scene& s) {
+                      // Shown before it: the first active player's vehicle takes the input.
+                      s.bus->setActive(false);
+                      s.makeBus("Spare", {20, 0, 0});
+                      s.bus->setActive(true);
+                  },
+                  [](Scene& s) { s.w.findPath("Spare")->setActive(false); }}),
+    [](const testing::TestParamInfo<InputCase>& row) { return std::string(row.param.name); });
+
+TEST_F(Vehicle, PlayerIsTheFirstActivePlayerVehicle) {
+    Ref<SceneObject> spare = s.makeBus("Spare", {20, 0, 0});
+    EXPECT_EQ(VehicleController::player(), s.bus->getComponent<VehicleController>());
+    s.bus->setActive(false);
+    EXPECT_EQ(VehicleController::player(), spare->getComponent<VehicleController>());
+    s.bus->setActive(true);
+    EXPECT_EQ(VehicleController::player(), spare->getComponent<VehicleController>());
+    engine::destroy(spare);
+    EXPECT_EQ(VehicleController::player(), s.bus->getComponent<VehicleController>());
+    s.bus->component<VehicleController>().setEnabled(false);
+    EXPECT_FALSE(VehicleController::player());
+}
+
+struct PressCase {
+    const char* name;
+    std::vector<std::pair<const char*, int>> presses;
+    DrivingAxes expected;
+};
+
+void PrintTo(const PressCase& c, std::ostream* os) { *os << c.name; }
+
+class ControlButtons : public VehicleWith<PressCase> {};
+
+TEST_P(ControlButtons, WriteTheirAxesOfTheInput) {
+    const PressCase& c = GetParam();
+    s.drive(0.5f, 0, 0);  // a keyboard's throttle: buttons change only their own axis
+    DrivingControls& controls = s.controls->component<DrivingControls>();
+    for (const auto& [op, pressed] : c.presses) {
+        if (std::string(op) == "hide") {
+            s.controls->setActive(false);
+            continue;
+        }
+        // As a button of the canvas calls it: by name, with its integer argument.
+        const engine::OpInfo* info = controls.type().findOp(op);
+        ASSERT_NE(info, nullptr) << op;
+        info->call(controls, Value{pressed});
+    }
+    const DrivingAxes axes = engine::input().driving();
+    EXPECT_EQ(axes.throttle, c.expected.throttle);
+    EXPECT_EQ(axes.brake, c.expected.brake);
+    EXPECT_EQ(axes.steer, c.expected.steer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vehicle, ControlButtons,
+    testing::Values(
+        PressCase{"Accelerate", {{"Accelerate", 1}}, {1, 0, 0}},
+        PressCase{"AccelerateReleased", {{"Accelerate", 1}, {"Accelerate", 0}}, {0, 0, 0}},
+        PressCase{"BrakeLeavesThrottle", {{"Brake", 1}}, {0.5f, 1, 0}},
+        PressCase{"SteerLeft", {{"SteerLeft", 1}}, {0.5f, 0, -1}},
+        PressCase{"BothWaysCancel", {{"SteerLeft", 1}, {"SteerRight", 1}}, {0.5f, 0, 0}},
+        PressCase{"LeftLetGoWhileRightHeld",
+                  {{"SteerLeft", 1}, {"SteerRight", 1}, {"SteerLeft", 0}},
+                  {0.5f, 0, 1}},
+        PressCase{"HidingLetsGoOfHeldButtons",
+                  {{"Accelerate", 1}, {"SteerRight", 1}, {"Brake", 1}, {"hide", 0}},
+                  {0, 0, 0}},
+        PressCase{"HidingLeavesOtherInput", {{"hide", 0}}, {0.5f, 0, 0}}),
+    [](const testing::TestParamInfo<PressCase>& row) { return std::string(row.param.name); });
+
+// --- the driving camera -----------------------------------------------------------------------
+
+class FollowCamera : public Vehicle {
+protected:
+    FollowCamera() {
+        camera = s.w.createObject("DrivingCamera");
+        follow = &camera->addComponent<DrivingCamera>().get();
+    }
+    // Where the camera settles behind `bus`.
+    Vec3 behind(Ref<SceneObject> bus) const {
+        return bus->position() - flat(bus->forward()).normalized() * follow->distance +
+               Vec3{0, follow->height, 0};
+    }
+    bool looksAt(Ref<SceneObject> bus) const {
+        const Vec3 aim = (bus->position() + Vec3{0, follow->lookHeight, 0} - camera->position());
+        return engine::dot(camera->forward(), aim.normalized()) > 0.9999f;
+    }
+
+    Ref<SceneObject> camera;
+    DrivingCamera* follow = nullptr;
+};
+
+TEST_F(FollowCamera, FollowsFromBehindAndAboveSmoothly) {
+    s.bus->setRotation(Quat::euler(0, 40, 0));
+    s.seconds(kFrame);
+    EXPECT_LT(engine::distance(camera->position(), behind(s.bus)), 1e-4f) << "placed at once";
+    EXPECT_TRUE(looksAt(s.bus));
+    EXPECT_EQ(follow->target(), s.bus);
+
+    s.drive(1, 0.3f);
+    s.seconds(6);
+    // Trailing by speed / followRate, 3 m at 12 m/s.
+    EXPECT_LT(engine::distance(camera->position(), behind(s.bus)), 4.5f) << "keeps up";
+    EXPECT_TRUE(looksAt(s.bus));
+
+    s.drive(0, 0, 1);
+    s.seconds(2);
+    s.drive(0);
+    s.seconds(4);  // stopped
+    const Vec3 settled = camera->position();
+    EXPECT_LT(engine::distance(settled, behind(s.bus)), 0.05f);
+
+    s.bus->setPosition(s.bus->position() + Vec3{30, 0, 0});
+    s.seconds(kFrame);
+    const float moved = engine::distance(settled, camera->position());
+    EXPECT_GT(moved, 0.5f);
+    EXPECT_LT(moved, 5) << "closes in rather than jumping";
+}
+
+TEST_F(FollowCamera, HoldsStillWhileTimeIsStopped) {
+    s.seconds(1);
+    const Vec3 settled = camera->position();
+    engine::setTimeScale(0);
+    s.bus->setPosition({30, 0, 0});
+    s.seconds(1);
+    EXPECT_EQ(camera->position(), settled);
+    engine::setTimeScale(1);
+    s.seconds(0.5);
+    EXPECT_GT(engine::distance(camera->position(), settled), 1);
+}
+
+TEST_F(FollowCamera, JumpsToANewBus) {
+    s.seconds(1);
+    Ref<SceneObject> replacement = s.makeBus("Replacement", {60, 0, -40}, 180);
+    replacement->setActive(false);
+    s.seconds(kFrame);
+    s.bus->setActive(false);  // exchanged behind a dark screen
+    replacement->setActive(true);
+    s.seconds(kFrame);
+    EXPECT_EQ(follow->target(), replacement);
+    EXPECT_LT(engine::distance(camera->position(), behind(replacement)), 1e-3f);
+    EXPECT_TRUE(looksAt(replacement));
+}
+
+// --- determinism ------------------------------------------------------------------------------
+
+struct DriveRecord {
+    std::vector<float> poses;  // the bus's position and rotation after every frame
+    std::vector<std::string> entries;
+};
+
+// A bus driving past three zones and a walker with a fixed input script at 60 frames a second,
+// so that frames and the 50 per second fixed steps interleave unevenly.
+DriveRecord drivePastZones() {
+    Scene s;
+    for (int i = 0; i < 3; ++i) {
+        Ref<SceneObject> zone = s.w.createObject("Zone" + std::to_string(i));
+        zone->setPosition({0, 1, 10.0f + 12 * i});
+        BoxCollider& box = zone->addComponent<BoxCollider>().get();
+        box.isTrigger = true;
+        box.size = {8, 2, 2};
+        zone->addComponent<TriggerLog>()->label = "log";
+    }
+    Ref<SceneObject> walker = s.w.createObject("Walker");
+    walker->addComponent<BoxCollider>()->size = {0.5f, 1.8f, 0.5f};
+    DriveRecord run;
+    for (int frame = 0; frame < 900; ++frame) {
+        walker->setPosition({-20 + frame * 0.05f, 0.9f, 70});
+        if (frame == 0) s.drive(1);
+        if (frame == 360) s.drive(1, 0.6f);
+        if (frame == 480) s.drive(0.5f, -0.4f);
+        if (frame == 700) s.drive(0, 0, 1);
+        s.w.frame(kFrame);
+        const Vec3 p = s.bus->position();
+        const Quat q = s.bus->rotation();
+        run.poses.insert(run.poses.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+    }
+    run.entries = triggerEntries();
+    return run;
+}
+
+TEST(VehicleDeterminism, TwoRunsAgreeBitForBit) {
+    const DriveRecord first = drivePastZones();
+    const DriveRecord second = drivePastZones();
+    ASSERT_EQ(first.poses.size(), second.poses.size());
+    EXPECT_EQ(
+        std::memcmp(first.poses.data(), second.poses.data(), first.poses.size() * sizeof(float)),
+        0);
+    EXPECT_EQ(first.entries,
+              (std::vector<std::string>{"Zone0.log<-Bus", "Zone1.log<-Bus", "Zone2.log<-Bus"}));
+    EXPECT_EQ(first.entries, second.entries);
+}
+
+}  // namespace
+}  // namespace vehicletest
