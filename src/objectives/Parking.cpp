@@ -30,7 +30,7 @@ void Parking::Enable() {
 
 void Parking::Disable() {
     for (const engine::Ref<engine::SceneObject>& o : DisableObject) o->setActive(false);
-
+    if (!NoPoint) engine::destroy(objectRef());
 }
 
 engine::Sequence Parking::pick_Drop() {
