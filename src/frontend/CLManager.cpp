@@ -61,7 +61,7 @@ void CLManager::carSelectionScreen() {
 }
 
 void CLManager::reset() {
-    prefs().deleteAll();
+    keys::eraseAll();
     scenes().loadScene("LevelSlector");
 }
 

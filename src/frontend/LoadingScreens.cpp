@@ -60,9 +60,7 @@ Sequence LoadingScript::load() {
             destroy(loadingObj);
             co_return;
         }
-        Image& bar = loadingFiller->component<Image>();
-        bar.setFillAmount(operation->progress);
-        if (bar.fillAmount() >= 0.9f) bar.setFillAmount(1);
+        loadingFiller->component<Image>().setFillAmount(barFill(operation->progress));
         co_await nextFrame();
     }
 }

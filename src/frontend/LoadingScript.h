@@ -14,6 +14,9 @@ public:
     void started() override;
 
     static void reflect(engine::TypeBuilder<LoadingScript>& t);
+    // What the bar shows for a load's progress: the progress, or full from 0.9 on (the last
+    // stretch of a load is its switch, which reports no progress of its own).
+    static float barFill(float progress) { return progress >= 0.9f ? 1.0f : progress; }
 
 private:
     engine::Sequence load();

@@ -103,7 +103,7 @@ void MainMenu::More() {
 
 void MainMenu::Reset() {
     ButtonClickSound();
-    prefs().deleteAll();
+    keys::eraseAll();
 }
 
 void MainMenu::ShowTarget(Ref<SceneObject> Target) {

@@ -17,8 +17,8 @@
 
 namespace fronttest {
 
-// Networks with nothing loaded but the second interstitial network's locations, which record
-// every show: a placement's fallback shows up as a "Default" or "Home Screen" entry.
+// Networks that record every show: the interstitial as "interstitial" (when a test says it is
+// loaded), a fallback of the second network as "Default" or "Home Screen".
 struct RecordingAds : engine::BannerInterstitialNetwork, engine::VideoAdNetwork, engine::CachedInterstitialNetwork {
     struct Banner : engine::BannerView {
         engine::BannerRequest req;
@@ -31,13 +31,15 @@ struct RecordingAds : engine::BannerInterstitialNetwork, engine::VideoAdNetwork,
         const engine::BannerRequest& request() const override { return req; }
     };
     struct Interstitial : engine::InterstitialAd {
+        RecordingAds* owner = nullptr;
         void load() override {}
-        bool isLoaded() const override { return false; }
-        void show() override {}
+        bool isLoaded() const override { return owner->interstitialLoaded; }
+        void show() override { owner->shows.push_back("interstitial"); }
         void destroy() override {}
         void setOnAdOpened(std::function<void()>) override {}
     };
     std::vector<std::string> shows;
+    bool interstitialLoaded = false;
 
     void initialize(const std::string&) override {}
     std::shared_ptr<engine::BannerView> createBanner(const engine::BannerRequest& r) override {
@@ -46,7 +48,9 @@ struct RecordingAds : engine::BannerInterstitialNetwork, engine::VideoAdNetwork,
         return b;
     }
     std::shared_ptr<engine::InterstitialAd> createInterstitial(const std::string&) override {
-        return std::make_shared<Interstitial>();
+        auto ad = std::make_shared<Interstitial>();
+        ad->owner = this;
+        return ad;
     }
     bool isReady() const override { return false; }
     void show() override { shows.push_back("video"); }

@@ -85,4 +85,9 @@ TEST_F(LoadingSceneTest, WaitsTwoSecondsThenFollowsTheLoadAndRemovesItsObject) {
     EXPECT_EQ(shown.back(), 1.0f);  // the last progress before done was 0.9 or more: a full bar
 }
 
+TEST(LoadingBar, ShowsTheProgressAndFullFromNineTenths) {
+    const std::pair<float, float> cases[] = {{0, 0}, {0.5f, 0.5f}, {0.89f, 0.89f}, {0.9f, 1}, {0.95f, 1}, {1, 1}};
+    for (auto [progress, shown] : cases) EXPECT_EQ(LoadingScript::barFill(progress), shown) << progress;
+}
+
 }  // namespace

@@ -112,14 +112,16 @@ TEST_F(MainMenuTest, PlayAndFreeModeStoreTheModeAndLoadTheirScenes) {
         int freeMode;
         const char* scene;
         int clicks;
+        bool placement;
     };
-    const Case cases[] = {{"play", &MainMenu::PlayLevel, 0, "LevelSelector", 1},
-                          {"free mode", &MainMenu::FreeMode, 1, "Inapp", 0}};
+    const Case cases[] = {{"play", &MainMenu::PlayLevel, 0, "LevelSelector", 1, true},
+                          {"free mode", &MainMenu::FreeMode, 1, "Inapp", 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (!menu) buildMenu();  // the previous case left the menu scene
         audio().recorder()->plays.clear();
         ads->shows.clear();
+        ads->interstitialLoaded = true;
         prefs().setInt("FreeMode", 7);
         frames(1);
         ((*menu).*c.op)();
@@ -128,8 +130,7 @@ TEST_F(MainMenuTest, PlayAndFreeModeStoreTheModeAndLoadTheirScenes) {
         EXPECT_EQ(scene(), c.scene);
         EXPECT_EQ(clicks(0.5f), c.clicks);
         EXPECT_EQ(clicks(0.7f), 0);
-        // Neither has an interstitial to show, and neither falls back to another network.
-        EXPECT_TRUE(ads->shows.empty());
+        EXPECT_EQ(ads->shows, c.placement ? std::vector<std::string>{"interstitial"} : std::vector<std::string>{});
     }
 }
 
