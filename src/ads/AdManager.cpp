@@ -1,6 +1,7 @@
 #include "ads/AdManager.h"
 
 #include <string>
+#include <utility>
 
 #include "ads/AdIds.h"
 #include "platform/app/App.h"
@@ -83,17 +84,35 @@ void AdManager::RequestWinBanner() {
     WinBanner->hide();
 }
 
+void AdManager::update() {
+    for (int opened = openings_->take(); opened > 0; --opened) HandleOnAdOpened();
+}
+
 void AdManager::RequestInterstitial() {
     if (interstitialAd) interstitialAd->destroy();
     interstitialAd = bannerNetwork().createInterstitial(std::string(AdIds::ADMOB_INTERSITIAL_ID));
+    interstitialAd->setOnAdOpened([openings = openings_] { openings->post(); });
     interstitialAd->load();
 }
 
+void AdManager::HandleOnAdOpened() {
+    engine::log().info("HandleAdOpened event received");
+    RequestInterstitial();
+}
+
+void AdManager::Openings::post() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++pending_;
+}
+
+int AdManager::Openings::take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(pending_, 0);
+}
+
 bool AdManager::showInterstitialIfLoaded() {
-    // Held here so that the ad outlives its show() even if the handle is replaced meanwhile.
-    std::shared_ptr<engine::InterstitialAd> ad = interstitialAd.shared();
-    if (!ad || !ad->isLoaded()) return false;
-    ad->show();
+    if (!interstitialAd || !interstitialAd->isLoaded()) return false;
+    interstitialAd->show();
     return true;
 }
 

@@ -6,10 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "client/Autopilot.h"
+#include "client/ContentCheck.h"
+#include "client/Desktop.h"
 #include "client/Game.h"
 #include "client/Paths.h"
 #include "client/Script.h"
 #include "client/Values.h"
+#include "platform/ads/HouseAds.h"
 #include "platform/app/App.h"
 #include "platform/prefs/PrefStore.h"
 
@@ -23,6 +27,7 @@ namespace {
 
 struct Options {
     bool help = false;
+    bool checkContent = false;
     bool headless = false;
     bool autopilot = false;
     std::optional<std::string> dataDir;
@@ -31,6 +36,7 @@ struct Options {
     std::string scene = "Splash";  // the opening scene
     std::optional<double> maxSeconds;
     std::string assets = SCHOOLBUS_ASSETS_DIR;
+    DesktopOptions desktop;
 };
 
 struct BadOption : std::runtime_error {
@@ -91,6 +97,14 @@ Options parseOptions(int argc, char** argv) {
             o.maxSeconds = seconds(arg, value(), true);
         } else if (arg == "--assets") {
             o.assets = value();
+        } else if (arg == "--check-content") {
+            flag();
+            o.checkContent = true;
+        } else if (arg == "--ad-fill") {
+            if (auto problem = engine::applyAdFill(engine::houseAdSettings(), value()))
+                throw BadOption("--ad-fill: " + *problem);
+        } else if (isDesktopOption(arg)) {
+            if (auto problem = setDesktopOption(o.desktop, arg, value())) throw BadOption(*problem);
         } else {
             throw BadOption("unknown option '" + std::string(argv[i]) + "'");
         }
@@ -101,9 +115,7 @@ Options parseOptions(int argc, char** argv) {
 void printHelp(std::ostream& out) {
     out << "usage: schoolbus [options]\n"
            "\n"
-           "The school bus game. Without --headless it opens the window (headless until the "
-           "desktop\n"
-           "client exists).\n"
+           "The school bus game. Without --headless it opens the window.\n"
            "\n"
            "options:\n"
            "  --headless          no window or sound device; fixed frame time\n"
@@ -117,8 +129,15 @@ void printHelp(std::ostream& out) {
            "  --assets DIR        the game's assets folder (default: "
         << SCHOOLBUS_ASSETS_DIR
         << ")\n"
-           "  --autopilot         let the built-in driver play (not available yet)\n"
-           "  --help              this text\n"
+           "  --check-content     check every scene of the assets folder, then exit (status 1 at a\n"
+           "                      problem)\n"
+           "  --autopilot         let the built-in player play the game through to its end\n"
+           "  --ad-fill FILLS     when ads arrive: always, never, after:SECONDS or after:FRAMESf,\n"
+           "                      for all ads or per kind (banner=..,interstitial=..,video=..,\n"
+           "                      cached=..), comma-separated (default: $SCHOOLBUS_AD_FILL, else\n"
+           "                      always)\n";
+    printDesktopOptions(out);
+    out << "  --help              this text\n"
            "\n"
            "script commands (one a line; a line starting with # is a comment):\n";
     ScriptRunner::printCommands(out);
@@ -133,14 +152,29 @@ void printHelp(std::ostream& out) {
            "exit status: 0 at the end, 1 at a failed check, 2 for a bad line or bad options.\n";
 }
 
-// Without a script the game plays on its own until the time is up or it quits.
+// Without a script the game plays on its own until the time is up or it quits, or until the
+// autopilot has stopped playing.
 int playFreely(Game& game, std::optional<double> maxSeconds) {
     const long limit = maxSeconds ? game.framesFor(*maxSeconds) : -1;
+    const Autopilot* pilot = Autopilot::of(game.world());
     for (long i = 0; limit < 0 || i < limit; ++i) {
         if (engine::app().quitRequested()) break;
+        if (pilot && pilot->outcome() != Autopilot::Outcome::Playing) break;
         game.frame();
     }
     return kExitOk;
+}
+
+// The autopilot's last word on the run: its summary (on standard error after a script, whose
+// output is its commands'), and a failure when it did not win (its report is in the log).
+int autopilotStatus(Game& game, int status, bool afterScript) {
+    const Autopilot* pilot = Autopilot::of(game.world());
+    if (!pilot || (pilot->gameSeconds() <= 0 && pilot->outcome() == Autopilot::Outcome::Playing))
+        return status;
+    (afterScript ? std::cerr : std::cout) << pilot->summary() << std::endl;
+    const bool failed = pilot->outcome() == Autopilot::Outcome::Failed ||
+                        pilot->outcome() == Autopilot::Outcome::Stuck;
+    return status == kExitOk && failed ? kExitCheckFailed : status;
 }
 
 }  // namespace
@@ -157,11 +191,7 @@ int runDriver(int argc, char** argv) {
         printHelp(std::cout);
         return kExitOk;
     }
-    if (!options.headless)
-        std::cerr << "schoolbus: there is no desktop client yet; running headless\n";
-    if (options.autopilot)
-        std::cerr << "schoolbus: --autopilot: not available yet; playing without it\n";
-
+    if (options.checkContent) return runContentCheck(options.assets, std::cout);
     std::ifstream file;
     std::istream* script = nullptr;
     if (options.script) {
@@ -185,8 +215,15 @@ int runDriver(int argc, char** argv) {
                   << "' (the log above says why)\n";
         return kExitBadLine;
     }
-    if (!script) return playFreely(game, options.maxSeconds);
-    return ScriptRunner(game, std::cout, std::cerr).run(*script);
+    if (options.autopilot) Autopilot::attach(game.world());
+    if (!options.headless) {
+        options.desktop.assetsDir = options.assets;
+        options.desktop.script = script;
+        options.desktop.maxSeconds = options.maxSeconds;
+        return autopilotStatus(game, runDesktop(game, options.desktop), script != nullptr);
+    }
+    if (!script) return autopilotStatus(game, playFreely(game, options.maxSeconds), false);
+    return autopilotStatus(game, ScriptRunner(game, std::cout, std::cerr).run(*script), true);
 }
 
 }  // namespace client

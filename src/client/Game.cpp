@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "GameTypes.h"
+#include "platform/ads/HouseAds.h"
 #include "platform/input/Input.h"
 #include "platform/nav/RecastNavigation.h"
 #include "platform/physics/BulletPhysics.h"
@@ -15,6 +16,7 @@ Game::Game(const GameSettings& settings) : dt_(settings.dt) {
     game::registerAllTypes();
     addServices(settings.assetsDir);
     engine::setPrefs(engine::PrefStore::open(settings.dataDir));
+    engine::installHouseAds(engine::houseAdSettings());
 }
 
 void Game::addServices(const std::filesystem::path& assetsDir) {

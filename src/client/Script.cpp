@@ -8,6 +8,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "client/Autopilot.h"
 #include "client/Paths.h"
 #include "client/Values.h"
 #include "platform/app/App.h"
@@ -211,7 +212,7 @@ const ScriptRunner::Command ScriptRunner::kCommands[] = {
     {"drive", "drive THROTTLE STEER", "hold the throttle (0..1) and steering (-1..1)",
      &ScriptRunner::drive},
     {"brake", "brake 0|1", "hold or release the brake", &ScriptRunner::brake},
-    {"autopilot", "autopilot on|off", "let the built-in driver play (not available yet)",
+    {"autopilot", "autopilot on|off", "let the built-in player play, or take the game back",
      &ScriptRunner::autopilot},
     {"place", "place PATH TARGETPATH", "put PATH at TARGETPATH's position and rotation, at rest",
      &ScriptRunner::place},
@@ -437,7 +438,10 @@ void ScriptRunner::autopilot(Args& a) {
     std::string_view mode = a.word("on or off");
     a.end();
     if (mode != "on" && mode != "off") throw BadScript("autopilot takes on or off");
-    note("autopilot: not available yet; going on without it");
+    if (mode == "on")
+        Autopilot::attach(game_.world());
+    else if (Autopilot* pilot = Autopilot::of(game_.world()))
+        pilot->setEnabled(false);
 }
 
 void ScriptRunner::place(Args& a) {

@@ -65,6 +65,9 @@ protected:
             dup2(pipeFds[1], 1);
             dup2(errFd, 2);
             close(pipeFds[0]);
+            // No window system, whatever the machine running the tests has.
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
             std::vector<char*> argv{const_cast<char*>(SCHOOLBUS_BINARY)};
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
@@ -194,7 +197,7 @@ state
                       HasSubstr("scene 'Street' loaded"), Not(HasSubstr("scene 'Menu' loaded"))));
     EXPECT_THAT(r.err, HasSubstr("line 29: click on 'Canvas/Panel/Close' ignored"));
     EXPECT_THAT(r.err, HasSubstr("line 30: click on 'Canvas/Locked/Buy' ignored"));
-    EXPECT_THAT(r.err, HasSubstr("autopilot: not available yet"));
+    EXPECT_THAT(r.err, HasSubstr("autopilot: is still playing (won no level)"));
 }
 
 TEST_F(Driver, ABadLineStopsWithStatusTwoNamingTheLineAndTheReason) {
@@ -416,7 +419,7 @@ TEST_F(Driver, HelpListsTheOptionsAndEveryCommand) {
         EXPECT_THAT(r.out, HasSubstr(word));
 }
 
-TEST_F(Driver, WithoutAScriptTheGamePlaysForMaxSecondsAndTheOtherModesSaySoOnStandardError) {
+TEST_F(Driver, WithoutAScriptTheGamePlaysForMaxSecondsAndWithoutADisplayTheWindowSaysSo) {
     const std::vector<std::string> fixture{
         "--assets",   std::string(SCHOOLBUS_TEST_DATA) + "/assets",
         "--data-dir", dataDir().string(),
@@ -430,9 +433,9 @@ TEST_F(Driver, WithoutAScriptTheGamePlaysForMaxSecondsAndTheOtherModesSaySoOnSta
     args = fixture;
     args.insert(args.end(), {"--autopilot", "--script", "-"});
     const Outcome windowless = exec(args, "assert-scene Menu\n");
-    EXPECT_EQ(windowless.status, 0) << windowless.err;
-    EXPECT_THAT(windowless.err, HasSubstr("no desktop client yet; running headless"));
-    EXPECT_THAT(windowless.err, HasSubstr("--autopilot: not available yet"));
+    EXPECT_EQ(windowless.status, 1) << windowless.err;
+    EXPECT_THAT(windowless.err, HasSubstr("no display could be opened"));
+    EXPECT_THAT(windowless.err, HasSubstr("run it with --headless"));
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #pragma once
 // The three ad networks the game talks to, as interfaces: a banner-and-interstitial network, a
 // video-ad network, and a second interstitial network that shows ads it has cached at named
-// locations. The implementations are simulated house ads of our own (and, for tests, networks
-// whose readiness a test sets).
+// locations. The implementations are simulated house ads of our own (HouseAds.h) and, for tests,
+// networks whose readiness a test sets (TestAdNetworks.h).
+//
+// The game's players are likely children: a network behind these interfaces makes every request
+// child-directed and sends no advertising identifier with it. The interfaces offer no way to ask
+// for anything else.
 
 #include <functional>
 #include <memory>
@@ -43,7 +47,8 @@ public:
     virtual bool isLoaded() const = 0;
     virtual void show() = 0;
     virtual void destroy() = 0;
-    // Called when the ad opens on screen; may be called from another thread.
+    // Called when the ad opens on screen, possibly from a thread of the network's own: the
+    // handler only hands the news over to the main thread.
     virtual void setOnAdOpened(std::function<void()> handler) = 0;
 };
 
@@ -86,8 +91,6 @@ public:
     }
     T* operator->() const { return &get(); }
     explicit operator bool() const { return p_ != nullptr; }
-    // Shared ownership, for a caller that must keep the ad alive while it replaces the handle.
-    const std::shared_ptr<T>& shared() const { return p_; }
 
 private:
     std::shared_ptr<T> p_;

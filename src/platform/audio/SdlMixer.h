@@ -1,0 +1,51 @@
+#pragma once
+// The desktop's sound device, on SDL_mixer: each play takes a mixing channel of its own, so that
+// one-shots overlap the music; clips are read once from SOUNDS/NAME.wav and kept.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio/Mixer.h"
+
+struct Mix_Chunk;
+
+namespace engine {
+
+class SdlMixer : public Mixer {
+public:
+    // Opens the default audio device; nullptr, with the reason in the log, when it cannot be
+    // opened (the game then plays on silently with the null mixer).
+    static std::unique_ptr<SdlMixer> open(std::filesystem::path soundsDir);
+    ~SdlMixer() override;
+    SdlMixer(const SdlMixer&) = delete;
+    SdlMixer& operator=(const SdlMixer&) = delete;
+
+    // A clip that cannot be read plays nothing (reported once per clip) and returns 0.
+    int play(const AudioClip& clip, float volume, bool loop, const std::string& source) override;
+    void stop(int voice) override;
+    void setListenerVolume(float v) override;
+
+    // Whether a voice that play() returned is still sounding.
+    bool isPlaying(int voice) const;
+    // A voice's volume on the device (0..128), or -1 once it has ended.
+    int deviceVolume(int voice) const;
+    // The device's overall volume (0..128): the listener volume.
+    static int masterVolume();
+
+    static constexpr int kChannels = 32;
+
+private:
+    explicit SdlMixer(std::filesystem::path soundsDir);
+    Mix_Chunk* chunk(const std::string& name, const std::string& source);
+    int channelOf(int voice) const;  // -1 when the voice has ended or was replaced
+
+    std::filesystem::path soundsDir_;
+    std::map<std::string, Mix_Chunk*> chunks_;  // nullptr: cannot be read, already reported
+    std::vector<int> voiceOnChannel_;
+    int nextVoice_ = 1;
+};
+
+}  // namespace engine

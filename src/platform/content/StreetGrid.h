@@ -1,0 +1,98 @@
+#pragma once
+// A district of square blocks between straight streets, built when its scene loads from a few
+// numbers rather than written out object by object: the ground with a wall round its edge, a
+// walkable pavement ring round every block, filler buildings (solid, in a few heights and colours)
+// on every block the scene does not furnish itself, and the centre lines of the streets.
+//
+// The grid is centred on its object's position and laid along the world axes, whichever way the
+// object is turned; what it builds is placed in world coordinates (keep the object's scale at 1).
+// Blocks are named by a column letter, west to east from "A", and a row number, south to north from
+// 1: "A1" is the south-west corner block. Street lines are numbered likewise from 0: north-south
+// street i runs west of block column i, east-west street j south of block row j.
+//
+// The grid also tells where the streets are (the street graph): its intersections and the
+// street segments between neighbouring intersections, in world coordinates, with the shortest
+// way between two intersections, for whatever drives through the district.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Engine.h"
+
+namespace engine {
+
+struct StreetGraph {
+    struct Intersection {
+        Vec3 position;  // where the two street centre lines cross, on the ground
+        int line = 0;   // the north-south street, 0 (west) to columns
+        int cross = 0;  // the east-west street, 0 (south) to rows
+    };
+    struct Segment {
+        int from = 0;  // intersections, by index
+        int to = 0;
+        float length = 0;
+    };
+    std::vector<Intersection> intersections;  // index = cross * (columns + 1) + line
+    std::vector<Segment> segments;            // each street block once, in no particular direction
+
+    // The intersection closest to `point` on the ground (y is ignored); -1 when there is none.
+    int nearest(Vec3 point) const;
+    // The intersections along a shortest way from `from` to `to`, both included; empty when
+    // either index is out of range.
+    std::vector<int> route(int from, int to) const;
+};
+
+class StreetGrid : public Component {
+public:
+    int columns = 5;          // blocks west to east
+    int rows = 5;             // blocks south to north
+    float blockSize = 60;     // metres, pavement included
+    float streetWidth = 14;   // kerb to kerb: two lanes
+    float sidewalkWidth = 3;  // the pavement ring inside each block's edge
+    float verge = 8;          // open ground between the outer streets and the edge wall
+    float minHeight = 8;      // of filler buildings
+    float maxHeight = 28;
+    // Blocks the scene builds on itself (the school, homes, a car park): they get their pavement
+    // and nothing else.
+    CheckedArray<std::string> reserved;
+    CheckedArray<Color> buildingColors;  // filler buildings pick from these; none: grey
+    Color groundColor{0.25f, 0.25f, 0.27f, 1};
+    Color pavementColor{0.62f, 0.6f, 0.56f, 1};
+    Color markingColor{0.95f, 0.85f, 0.3f, 1};
+    Color wallColor{0.35f, 0.5f, 0.3f, 1};
+
+    // Builds the district under this object.
+    void created() override;
+
+    // --- Where things are, from the fields and the object's position ---
+    float pitch() const { return blockSize + streetWidth; }  // from one street line to the next
+    float width() const;            // west to east, outer kerb to outer kerb
+    float depth() const;            // south to north
+    float lineX(int line) const;    // x of the centre of north-south street `line`
+    float crossZ(int cross) const;  // z of the centre of east-west street `cross`
+    Vec3 blockCenter(int column, int row) const;
+    // Whether `point` lies on a street (kerb to kerb, intersections included), ignoring y.
+    bool onStreet(Vec3 point) const;
+    StreetGraph graph() const;
+
+    // "C3" -> column 2, row 2 when the grid has them; nothing for any other name.
+    struct Block {
+        int column = 0;
+        int row = 0;
+    };
+    std::optional<Block> parseBlock(std::string_view name) const;
+    static std::string blockName(int column, int row);
+
+    static void reflect(TypeBuilder<StreetGrid>& t);
+
+private:
+    void buildGround();
+    void buildBlock(int column, int row, bool furnished);
+    void buildStreetLines();
+    // A new object under `parent` (this object when empty), unturned, at a world position.
+    Ref<SceneObject> part(const std::string& name, Ref<SceneObject> parent, Vec3 position);
+};
+
+}  // namespace engine

@@ -1,0 +1,384 @@
+#include "platform/render/gl/UiPainter.h"
+
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "platform/render/gl/Gl.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+
+namespace engine {
+
+namespace {
+
+// Latin with its accents, punctuation, currency, arrows, shapes, symbols and dingbats (stars,
+// ticks), and U+FFFD (which a lone surrogate shows as).
+const ImWchar kAllGlyphs[] = {0x0020, 0x017F, 0x2010, 0x205E, 0x20A0, 0x20BF, 0x2190,
+                              0x21FF, 0x25A0, 0x27BF, 0xFFFD, 0xFFFD, 0};
+const ImWchar kLetterGlyphs[] = {0x0020, 0x017F, 0x2010, 0x205E, 0x20A0, 0x20BF, 0xFFFD, 0xFFFD, 0};
+
+// The bakes of the font atlas: a text is drawn from the smallest bake at least its size, so that
+// glyphs are only ever scaled down. The largest bake holds letters only, which keeps the atlas
+// quick to build at start; a large text with symbols comes from the next bake down.
+struct FontBake {
+    float size;
+    const ImWchar* glyphs;
+};
+constexpr FontBake kFontBakes[] = {{18, kAllGlyphs}, {36, kAllGlyphs}, {72, kLetterGlyphs}};
+
+// Unity's default button tints: pressed darker, switched off greyed and half transparent.
+constexpr float kPressedTint = 0.78f;
+constexpr float kDisabledTint = 0.78f, kDisabledAlpha = 0.5f;
+constexpr float kHoverLift = 0.18f;  // a hovered button's colour moves this far towards white
+
+ImU32 rgba(Color c, float alpha) {
+    auto byte = [](float v) {
+        return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+    };
+    return IM_COL32(byte(c.r), byte(c.g), byte(c.b), byte(c.a * alpha));
+}
+
+struct Chain {
+    float alpha = 1;  // product of the canvas groups' alphas
+    float scale = 1;  // layout units to pixels, with the objects' own scales
+};
+
+Chain chainOf(const SceneObject& o, int windowW, int windowH) {
+    Chain c;
+    const SceneObject* root = &o;
+    for (const SceneObject* p = &o; p; p = p->parent().tryGet()) {
+        if (Ref<CanvasGroup> g = p->getComponent<CanvasGroup>(); g && g->enabled())
+            c.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
+        if (p->getComponent<Canvas>()) root = p;
+    }
+    for (const SceneObject* p = &o; p && p != root; p = p->parent().tryGet())
+        c.scale *= std::abs(p->localScale().y);
+    c.scale *= root->component<Canvas>().scaleFor(windowW, windowH);
+    return c;
+}
+
+bool holds(const std::vector<Ref<Button>>& list, const Ref<Button>& b) {
+    return std::find(list.begin(), list.end(), b) != list.end();
+}
+
+// A convex outline filled with `color`, its texture coordinates taken from where each point
+// lies in `rect` (the whole picture spread over the rect).
+void fillPolygon(ImDrawList& list, const std::vector<ImVec2>& points, ScreenRect rect,
+                 bool textured, ImU32 color) {
+    if (points.size() < 3) return;
+    const int n = static_cast<int>(points.size());
+    list.PrimReserve((n - 2) * 3, n);
+    const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
+    const ImDrawIdx base = static_cast<ImDrawIdx>(list._VtxCurrentIdx);
+    for (const ImVec2& p : points) {
+        const ImVec2 uv =
+            textured ? ImVec2((p.x - rect.x) / rect.width, (p.y - rect.y) / rect.height) : white;
+        list.PrimWriteVtx(p, uv, color);
+    }
+    for (int i = 1; i + 1 < n; ++i) {
+        list.PrimWriteIdx(base);
+        list.PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+        list.PrimWriteIdx(static_cast<ImDrawIdx>(base + i + 1));
+    }
+}
+
+// The part of `rect` swept clockwise from twelve o'clock through `fill` of a turn.
+std::vector<ImVec2> radialOutline(ScreenRect rect, float fill) {
+    const float cx = rect.x + rect.width / 2, cy = rect.y + rect.height / 2;
+    const float hw = rect.width / 2, hh = rect.height / 2;
+    auto edge = [&](float angle) {  // angle clockwise from up
+        const float dx = std::sin(angle), dy = -std::cos(angle);
+        const float t = std::min(std::abs(dx) > 1e-6f ? hw / std::abs(dx) : 1e9f,
+                                 std::abs(dy) > 1e-6f ? hh / std::abs(dy) : 1e9f);
+        return ImVec2(cx + dx * t, cy + dy * t);
+    };
+    const float end = fill * 2 * kPi;
+    std::vector<float> angles{0, end};
+    const float corner = std::atan2(hw, hh);
+    for (float a : {corner, kPi - corner, kPi + corner, 2 * kPi - corner})
+        if (a < end) angles.push_back(a);
+    std::sort(angles.begin(), angles.end());
+    std::vector<ImVec2> points{ImVec2(cx, cy)};
+    for (float a : angles) points.push_back(edge(a));
+    return points;
+}
+
+// The colour of a button's own image, and its alpha, for the button's state.
+Color buttonLook(Color c, float& alpha, bool accepts, bool pressed, bool hovered) {
+    auto scaled = [&](float k) { return Color{c.r * k, c.g * k, c.b * k, c.a}; };
+    if (!accepts) {
+        alpha *= kDisabledAlpha;
+        return scaled(kDisabledTint);
+    }
+    if (pressed) return scaled(kPressedTint);
+    if (hovered) {
+        auto lift = [](float v) { return v + (1 - v) * kHoverLift; };
+        return {lift(c.r), lift(c.g), lift(c.b), c.a};
+    }
+    return c;
+}
+
+// The part of an image's rect that its fill shows (all of it for a simple image, whatever its
+// fill amount); empty when nothing shows.
+std::vector<ImVec2> filledOutline(const Image& image, ScreenRect r) {
+    const float fill = image.fillAmount();
+    const float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+    if (image.fillMethod != Image::Simple && fill <= 0) return {};
+    if (image.fillMethod == Image::Horizontal) {
+        const float x = x0 + r.width * fill;
+        return {{x0, y0}, {x, y0}, {x, y1}, {x0, y1}};
+    }
+    if (image.fillMethod == Image::Vertical) {
+        const float y = y1 - r.height * fill;
+        return {{x0, y}, {x1, y}, {x1, y1}, {x0, y1}};
+    }
+    if (image.fillMethod == Image::Radial && fill < 1) return radialOutline(r, fill);
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+// The first active minimap on a world object (one in no UI tree), depth first.
+const MiniMap* worldMiniMap(int windowW, int windowH) {
+    std::vector<const SceneObject*> stack;
+    for (auto it = world().roots().rbegin(); it != world().roots().rend(); ++it)
+        stack.push_back(it->tryGet());
+    while (!stack.empty()) {
+        const SceneObject* o = stack.back();
+        stack.pop_back();
+        if (!o || !o->activeInHierarchy()) continue;
+        const Ref<MiniMap> map = o->getComponent<MiniMap>();
+        if (map && map->enabled() && !screenRect(*o, windowW, windowH)) return &map.get();
+        for (auto it = o->children().rbegin(); it != o->children().rend(); ++it)
+            stack.push_back(it->tryGet());
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+UiPainter::UiPainter(std::filesystem::path spritesDir,
+                     const std::vector<std::filesystem::path>& fonts)
+    : spritesDir_(std::move(spritesDir)) {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    const auto file = std::find_if(fonts.begin(), fonts.end(), [](const std::filesystem::path& p) {
+        std::error_code ec;
+        return std::filesystem::is_regular_file(p, ec);
+    });
+    if (file != fonts.end()) {
+        for (const FontBake& bake : kFontBakes) {
+            ImFontConfig config;
+            config.OversampleH = bake.size < 30 ? 2 : 1;
+            config.OversampleV = 1;
+            if (ImFont* f = io.Fonts->AddFontFromFileTTF(file->string().c_str(), bake.size, &config,
+                                                         bake.glyphs))
+                fonts_.push_back(f);
+        }
+    }
+    if (fonts_.empty()) {
+        log().warning("ui: no DejaVu Sans font found; texts use ImGui's small built-in font");
+        fonts_.push_back(io.Fonts->AddFontDefault());
+    }
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+}
+
+UiPainter::~UiPainter() {
+    for (auto& [name, t] : sprites_) glDeleteTextures(1, &t.id);
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui::DestroyContext();
+}
+
+const UiPainter::Texture& UiPainter::sprite(const std::string& name) {
+    auto [it, inserted] = sprites_.try_emplace(name);
+    if (!inserted) return it->second;
+    const std::filesystem::path file = spritesDir_ / (name + ".png");
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
+    if (!pixels) {
+        std::error_code ec;
+        log().warning(std::filesystem::exists(file, ec)
+                          ? "ui: the sprite " + file.string() + " cannot be read (" +
+                                stbi_failure_reason() + "); drawn as a plain rectangle"
+                          : "ui: there is no sprite '" + name + "' (" + file.string() +
+                                "); drawn as a plain rectangle");
+        return it->second;
+    }
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    stbi_image_free(pixels);
+    it->second = {id, true};
+    return it->second;
+}
+
+ImFont* UiPainter::fontFor(float pixels, std::string_view utf8) const {
+    auto has = [&](ImFont* f) {
+        for (const char* p = utf8.data(); p < utf8.data() + utf8.size();) {
+            unsigned c = 0;
+            const int n = ImTextCharFromUtf8(&c, p, utf8.data() + utf8.size());
+            if (n <= 0) break;
+            p += n;
+            if (c >= 0x20 && !f->FindGlyphNoFallback(static_cast<ImWchar>(c))) return false;
+        }
+        return true;
+    };
+    auto it = std::find_if(fonts_.begin(), fonts_.end(),
+                           [&](ImFont* f) { return f->FontSize >= pixels; });
+    if (it == fonts_.end()) --it;
+    while (it != fonts_.begin() && !has(*it)) --it;
+    return *it;
+}
+
+void UiPainter::drawText(ImDrawList& list, const std::u16string& text, ScreenRect rect,
+                         float pixels, unsigned color, int alignment) {
+    if (text.empty() || pixels < 1) return;
+    const std::string utf8 = utf16ToUtf8(text);
+    ImFont* font = fontFor(pixels, utf8);
+    const float scale = pixels / font->FontSize;
+    const float wrap = std::max(rect.width, pixels);
+    // Lines as a Unity text wraps them: at each newline, and between words where the rect ends.
+    std::vector<std::pair<const char*, const char*>> lines;
+    const char* s = utf8.data();
+    const char* end = s + utf8.size();
+    while (true) {
+        const char* paragraphEnd = std::find(s, end, '\n');
+        const char* p = s;
+        do {
+            const char* e = font->CalcWordWrapPositionA(scale, p, paragraphEnd, wrap);
+            if (e <= p) e = p + 1;
+            while (e < paragraphEnd && (static_cast<unsigned char>(*e) & 0xC0) == 0x80) ++e;
+            lines.emplace_back(p, e);
+            p = e;
+            while (p < paragraphEnd && *p == ' ') ++p;
+        } while (p < paragraphEnd);
+        if (paragraphEnd == end) break;
+        s = paragraphEnd + 1;
+    }
+    float y = rect.y + (rect.height - pixels * static_cast<float>(lines.size())) / 2;
+    for (auto [b, e] : lines) {
+        while (e > b && e[-1] == ' ') --e;
+        const float width = font->CalcTextSizeA(pixels, FLT_MAX, 0, b, e).x;
+        float x = rect.x;
+        if (alignment == Text::Center) x += (rect.width - width) / 2;
+        if (alignment == Text::Right) x += rect.width - width;
+        list.AddText(font, pixels, ImVec2(std::round(x), std::round(y)), color, b, e);
+        y += pixels;
+    }
+}
+
+void UiPainter::drawMiniMap(ImDrawList& list, const MiniMap& map, ScreenRect rect, float alpha) {
+    const MiniMapFrame frame = miniMapFrame(map);
+    if (paintMap_ && *paintMap_) {
+        mapRequests_.push_back(std::make_unique<MapRequest>(MapRequest{this, &map, frame, rect}));
+        list.AddCallback(
+            [](const ImDrawList*, const ImDrawCmd* cmd) {
+                const auto* r = static_cast<const MapRequest*>(cmd->UserCallbackData);
+                (*r->painter->paintMap_)(*r->map, r->frame, r->rect);
+            },
+            mapRequests_.back().get());
+        list.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+    }
+    const ImVec2 a(rect.x, rect.y), b(rect.x + rect.width, rect.y + rect.height);
+    const float unit = rect.width / 40;
+    for (const MapIcon& icon : mapIcons(map, frame, rect)) {
+        const ImVec2 p(icon.point.x, icon.point.y);
+        const float radius = icon.atEdge ? unit * 0.9f : unit * 1.3f;
+        list.AddCircleFilled(p, radius + 1.5f, IM_COL32(20, 20, 20, static_cast<int>(200 * alpha)));
+        list.AddCircleFilled(p, radius, rgba(icon.color, alpha));
+    }
+    // The followed vehicle at the centre, heading up.
+    const ImVec2 c((a.x + b.x) / 2, (a.y + b.y) / 2);
+    const ImVec2 tip(c.x, c.y - unit * 1.8f), left(c.x - unit * 1.2f, c.y + unit * 1.3f),
+        right(c.x + unit * 1.2f, c.y + unit * 1.3f);
+    list.AddTriangleFilled(tip, right, left,
+                           IM_COL32(255, 255, 255, static_cast<int>(255 * alpha)));
+    list.AddTriangle(tip, right, left, IM_COL32(20, 20, 20, static_cast<int>(255 * alpha)), 1.5f);
+    list.AddRect(a, b, IM_COL32(250, 250, 250, static_cast<int>(230 * alpha)), 0, 0,
+                 std::max(2.0f, unit / 2));
+}
+
+void UiPainter::draw(int windowW, int windowH, const UiPointerState& pointer,
+                     const MapPainter& paintMap, const std::string& overlay) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(static_cast<float>(windowW), static_cast<float>(windowH));
+    io.DisplayFramebufferScale = ImVec2(1, 1);
+    io.DeltaTime = 1.0f / 60;
+    paintMap_ = &paintMap;
+    mapRequests_.clear();
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui::NewFrame();
+    ImDrawList& list = *ImGui::GetBackgroundDrawList();
+
+    bool uiMap = false;
+    std::optional<ScreenRect> focusRect;
+    for (const UiElement& e : layoutUi(windowW, windowH)) {
+        const SceneObject& o = *e.object;
+        const ScreenRect& r = e.rect;
+        const Chain chain = chainOf(o, windowW, windowH);
+        if (chain.alpha <= 0) continue;
+        const Ref<Button> button = o.getComponent<Button>();
+        const bool accepts = button && button->acceptsClicks();
+        if (const Ref<Image> image = o.getComponent<Image>(); image && image->enabled()) {
+            float alpha = chain.alpha;
+            const Color c =
+                button ? buttonLook(image->color, alpha, accepts, holds(pointer.pressed, button),
+                                    button == pointer.hovered)
+                       : image->color;
+            const Texture t = image->sprite.name.empty() ? Texture{} : sprite(image->sprite.name);
+            if (t.loaded)
+                list.PushTextureID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(t.id)));
+            fillPolygon(list, filledOutline(*image, r), r, t.loaded, rgba(c, alpha));
+            if (t.loaded) list.PopTextureID();
+        }
+        if (const Ref<MiniMap> map = o.getComponent<MiniMap>(); map && map->enabled()) {
+            drawMiniMap(list, *map, r, chain.alpha);
+            uiMap = true;
+        }
+        if (const Ref<Text> text = o.getComponent<Text>(); text && text->enabled())
+            drawText(list, text->text(), r, text->fontSize * chain.scale,
+                     rgba(text->color, chain.alpha), text->alignment);
+        if (button && button == pointer.focused) focusRect = r;
+    }
+    if (!uiMap)
+        if (const MiniMap* map = worldMiniMap(windowW, windowH))
+            drawMiniMap(list, *map, cornerMapRect(windowW, windowH), 1);
+    if (focusRect) {
+        const float grow = 3;
+        list.AddRect(
+            {focusRect->x - grow, focusRect->y - grow},
+            {focusRect->x + focusRect->width + grow, focusRect->y + focusRect->height + grow},
+            IM_COL32(255, 214, 10, 255), 4, 0, 4);
+    }
+    if (!overlay.empty()) {
+        const float pixels = std::max(18.0f, static_cast<float>(windowH) / 28);
+        ImFont* font = fontFor(pixels, overlay);
+        const ImVec2 size = font->CalcTextSizeA(pixels, FLT_MAX, 0, overlay.c_str());
+        const ImVec2 p((static_cast<float>(windowW) - size.x) / 2,
+                       static_cast<float>(windowH) * 0.16f);
+        const float pad = pixels / 2;
+        list.AddRectFilled({p.x - pad, p.y - pad / 2}, {p.x + size.x + pad, p.y + size.y + pad / 2},
+                           IM_COL32(0, 0, 0, 170), pad / 2);
+        list.AddText(font, pixels, p, IM_COL32(255, 255, 255, 255), overlay.c_str());
+    }
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    paintMap_ = nullptr;
+}
+
+}  // namespace engine

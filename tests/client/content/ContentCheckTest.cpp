@@ -1,0 +1,263 @@
+// The content check on a small game of its own (fixture/scenes: the six scenes, a garage of two
+// buses, ten levels of one short route each). The fixture passes; each broken copy of it fails
+// with a problem that names the file, the object (or JSON location) and the reason, and with no
+// problem in any other file.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "client/ContentCheck.h"
+#include "platform/core/Engine.h"
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+namespace {
+
+// The pictures and sounds the fixture names. Only their presence is checked, so the test makes
+// them as empty files.
+const char* const kAssetFiles[] = {"sprites/icon.png", "sprites/lock.png", "sounds/click.wav",
+                                   "sounds/music.wav"};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string listed(const std::vector<client::ContentProblem>& problems) {
+    std::string out;
+    for (const client::ContentProblem& p : problems) out += "\n  " + p.text();
+    return out.empty() ? " none" : out;
+}
+
+class ContentCheck : public ::testing::Test {
+protected:
+    ContentCheck() {
+        engine::log().setEcho(false);
+        engine::log().clear();
+        std::string pattern = (fs::temp_directory_path() / "schoolbus-content-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        dir_ = pattern;
+        fs::copy(fs::path(SCHOOLBUS_TEST_DATA) / "fixture", dir_, fs::copy_options::recursive);
+        for (const char* file : kAssetFiles) {
+            fs::create_directories((dir_ / file).parent_path());
+            std::ofstream(dir_ / file).close();
+        }
+    }
+    ~ContentCheck() override {
+        fs::remove_all(dir_);
+        engine::log().setEcho(true);
+    }
+
+    fs::path sceneFile(const std::string& scene) const {
+        return dir_ / "scenes" / (scene + ".json");
+    }
+
+    // Replaces the one occurrence of `from` in the scene file.
+    void edit(const std::string& scene, const std::string& from, const std::string& to) const {
+        std::string text = slurp(sceneFile(scene));
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << scene << " has no '" << from << "'";
+        ASSERT_EQ(text.find(from, at + 1), std::string::npos)
+            << scene << " has '" << from << "' twice";
+        text.replace(at, from.size(), to);
+        std::ofstream(sceneFile(scene), std::ios::binary) << text;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(ContentCheck, TheFixtureGamePasses) {
+    const std::vector<client::ContentProblem> problems = client::checkContent(dir_);
+    EXPECT_TRUE(problems.empty()) << "problems:" << listed(problems);
+}
+
+struct BrokenCase {
+    const char* name;
+    const char* scene;  // the file edited ...
+    const char* from;   // ... where this text ...
+    const char* to;     // ... becomes this; null: the file is deleted
+    const char* file;   // the file the problem is reported in
+    const char* where;  // the object's path, or the JSON location
+    const char* reason;
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
+
+class BrokenContent : public ContentCheck, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenContent, IsReportedWithFileObjectAndReason) {
+    const BrokenCase& c = GetParam();
+    if (c.to) {
+        edit(c.scene, c.from, c.to);
+    } else {
+        fs::remove(sceneFile(c.scene));
+    }
+    const std::vector<client::ContentProblem> problems = client::checkContent(dir_);
+    const std::string file = sceneFile(c.file).string();
+    const bool found =
+        std::any_of(problems.begin(), problems.end(), [&](const client::ContentProblem& p) {
+            return p.file == file && p.where == c.where &&
+                   p.reason.find(c.reason) != std::string::npos;
+        });
+    EXPECT_TRUE(found) << "wanted " << file << ": " << c.where << ": ..." << c.reason
+                       << "...; problems:" << listed(problems);
+    for (const client::ContentProblem& p : problems) EXPECT_EQ(p.file, file) << p.text();
+}
+
+const BrokenCase kBroken[] = {
+    // Buttons.
+    {"UnknownOperation", "MainMenu", R"("op": "PlayLevel")", R"("op": "PlayLevels")", "MainMenu",
+     "MainCanvas/Play",
+     "MainMenu has no operation 'PlayLevels' (its operations: PlayLevel, FreeMode"},
+    {"TargetWithoutTheType", "MainMenu", R"("targetType": "MainMenu", "op": "PlayLevel")",
+     R"("targetType": "CLManager", "op": "PlayLevel")", "MainMenu", "MainCanvas/Play",
+     "the button's target 'Menu' has no CLManager"},
+    {"UnknownType", "MainMenu", R"("targetType": "MainMenu", "op": "PlayLevel")",
+     R"("targetType": "MainMenuX", "op": "PlayLevel")", "MainMenu", "MainCanvas/Play",
+     "targetType 'MainMenuX' is no component type"},
+    {"NoTarget", "MainMenu", R"("target": "Menu", "targetType": "MainMenu", "op": "PlayLevel")",
+     R"("target": null, "targetType": "MainMenu", "op": "PlayLevel")", "MainMenu",
+     "MainCanvas/Play", "the button has no target object (it calls MainMenu.PlayLevel)"},
+    {"BoundToNothing", "MainMenu",
+     R"({ "type": "Button", "target": "Menu", "targetType": "MainMenu", "op": "OffMusic" })",
+     R"({ "type": "Button" })", "MainMenu", "MainCanvas/Panel/MusicOff",
+     "the button is bound to nothing"},
+    {"ObjectPassedAsString", "MainMenu", R"("objectArgument": "MainCanvas/Panel")",
+     R"("stringArgument": "MainCanvas/Panel")", "MainMenu", "MainCanvas/Open",
+     "MainMenu.ShowTarget takes an argument of type scene object, but the button sets "
+     "stringArgument"},
+    {"ArgumentToAnOperationWithout", "MainMenu", R"("op": "PlayLevel" })",
+     R"("op": "PlayLevel", "intArgument": 2 })", "MainMenu", "MainCanvas/Play",
+     "MainMenu.PlayLevel takes no argument, but the button sets intArgument"},
+    // Assets.
+    {"MissingSound", "MainMenu", R"("ButonClick": "click")", R"("ButonClick": "clack")", "MainMenu",
+     "Menu", "MainMenu.ButonClick: no audio 'clack' (sounds/NAME.wav in the assets folder)"},
+    {"MissingSprite", "Splash", R"("sprite": "icon")", R"("sprite": "icn")", "Splash", "Canvas/Bar",
+     "Image.sprite: no sprite 'icn' (sprites/NAME.png in the assets folder)"},
+    {"MissingSpriteInAList", "LevelSelector", R"("lock", "lock"])", R"("lock", "lok"])",
+     "LevelSelector", "Selection", "CLManager.lockImages[9]: no sprite 'lok'"},
+    // What components find on their own object and on the canvases they block.
+    {"MenuWithoutItsAudioSource", "MainMenu", R"({ "type": "AudioSource" })",
+     R"({ "type": "Text" })", "MainMenu", "Menu",
+     "MainMenu needs a component AudioSource on its object: it plays its click sound there"},
+    {"SplashWithoutItsSecondStage", "Splash",
+     R"(,
+        { "type": "MenuManager", "MainCanvas": "Canvas", "LoadingCanvas": "Canvas/Bar" })",
+     "", "Splash", "Splash", "LoadingBeforeMenu needs a component MenuManager on its object"},
+    {"MenuCanvasWithoutGroup", "MainMenu", R"({ "type": "Canvas" }, { "type": "CanvasGroup" })",
+     R"({ "type": "Canvas" })", "MainMenu", "Menu", "MainCanvas 'MainCanvas' needs a CanvasGroup"},
+    {"MusicSwitchOnAnotherObject", "MainMenu", R"("BackgroundMusic": "Music")",
+     R"("BackgroundMusic": "Menu")", "MainMenu", "Menu",
+     "MainMenu.BackgroundMusic 'Menu' must be the scene's music object"},
+    // The garage.
+    {"GarageListsDiffer", "Inapp", R"("PlayerPrice": [0, 600])", R"("PlayerPrice": [0])", "Inapp",
+     "Garage",
+     "Player, CameraPoint, PlayerKey and PlayerPrice need one entry per bus, and have 2, 2, 2 and "
+     "1"},
+    {"GarageShowsASecondBus", "Inapp", R"({ "name": "Bus1", "active": false })",
+     R"({ "name": "Bus1" })", "Inapp", "Garage",
+     "Player[1] 'Showroom/Bus1' is active: the garage opens on the first bus alone"},
+    {"TwoBusesShareAKey", "Inapp", R"(["Bus0Owned", "Bus1Owned"])", R"(["Bus0Owned", "Bus0Owned"])",
+     "Inapp", "Garage", "PlayerKey[1] 'Bus0Owned' is the key of an earlier bus too"},
+    {"GarageOrderIsNotTheGames", "MainScene", R"("Cars": ["Buses/Bus0", "Buses/Bus1"])",
+     R"("Cars": ["Buses/Bus1", "Buses/Bus0"])", "Inapp", "Garage",
+     "bus 0 of the garage is 'Bus0', but Manager.Cars[0] of the game scene is 'Bus1'"},
+    // Level selection and loading.
+    {"LevelButtonWithAnotherNumber", "LevelSelector", R"({ "Button.intArgument": 3 })",
+     R"({ "Button.intArgument": 4 })", "LevelSelector", "Canvas/Levels/Level3",
+     "child 2 of the level buttons chooses level 4, not level 3"},
+    {"LevelButtonBoundElsewhere", "LevelSelector", R"({ "Button.intArgument": 5 })",
+     R"({ "Button.intArgument": 5, "Button.op": "carSelectionScreen" })", "LevelSelector",
+     "Canvas/Levels/Level5",
+     "child 4 of the level buttons must call CLManager.LevelSelect on 'Selection'"},
+    {"NineLevelButtons", "LevelSelector", R"(,
+            { "name": "Level10", "prefab": "Level", "set": { "Button.intArgument": 10 } })",
+     "", "LevelSelector", "Canvas/Levels", "holds 9 level buttons, and the game has 10 levels"},
+    {"TooFewIcons", "LevelSelector", R"("levelIcons": ["icon", )", R"("levelIcons": [)",
+     "LevelSelector", "Selection",
+     "levelIcons and lockImages need an entry for each of the 10 level buttons, and have 9 and 10"},
+    {"LoadsAnUnknownScene", "Loading", R"("sceneToLoad": "MainScene")",
+     R"("sceneToLoad": "MainScen")", "Loading", "Loading",
+     "LoadingScript.sceneToLoad names 'MainScen', and there is no scene of that name"},
+    {"FileThatDoesNotLoad", "Loading", R"("sceneToLoad")", R"("sceneToLod")", "Loading",
+     "/objects/0/components/0/sceneToLod", "LoadingScript has no field 'sceneToLod'"},
+    {"SceneMissing", "LevelSelector", "", nullptr, "LevelSelector", "",
+     "missing: the game loads the scene 'LevelSelector' by name"},
+    // The game scene and its routes.
+    {"NineLevelRoots", "MainScene", R"("levels": ["Levels/Level1", )", R"("levels": [)",
+     "MainScene", "GameManager",
+     "GameManager.levels needs one entry for each of the 10 levels, and has 9"},
+    {"EmptySpawnPoint", "MainScene", R"("Spawns/Spawn7")", "null", "MainScene", "GameManager",
+     "level 7: Manager.spawnPoints[6] is empty"},
+    {"CheckpointLinkCut", "MainScene", R"("next": "../CP2")", R"("next": null)", "MainScene",
+     "Levels/Level1/CP2",
+     "level 1: this checkpoint is never switched on: no link of the chain from 'CutScenes/Intro1' "
+     "reaches it"},
+    {"GroupNeverSwitchedOn", "MainScene", R"("checkPoint": "../Stops")", R"("checkPoint": null)",
+     "MainScene", "Levels/Level1/Stops/Park",
+     "level 1: this parking zone is never switched on: no link of the chain from "
+     "'CutScenes/Intro1' reaches "
+     "'Levels/Level1/Stops', which holds it"},
+    {"RouteStartsInAnotherLevel", "MainScene", R"("CutScene.checkPoint": "Levels/Level2/CP1")",
+     R"("CutScene.checkPoint": "Levels/Level1/CP1")", "MainScene", "CutScenes/Intro2",
+     "level 2: the cut scene's checkPoint 'Levels/Level1/CP1' lies in the root of level 1, which "
+     "is off during "
+     "level 2"},
+    {"RouteOfALevelNotReached", "MainScene", R"("CutScene.checkPoint": "Levels/Level3/CP1")",
+     R"("CutScene.checkPoint": "Levels/Level3/CP2")", "MainScene", "Levels/Level3/CP1",
+     "level 3: this checkpoint is never switched on: no link of the chain from 'CutScenes/Intro3' "
+     "reaches it"},
+    {"CutSceneStartsNothing", "MainScene", R"("CutScene.checkPoint": "Levels/Level4/CP1")",
+     R"("CutScene.checkPoint": null)", "MainScene", "CutScenes/Intro4",
+     "level 4: the cut scene's checkPoint is empty: nothing starts the route"},
+    {"NoLevelEnd", "MainScene", R"("destination": true)", R"("destination": false)", "MainScene",
+     "Levels/Level1",
+     "level 1: the chain reaches no level end (a DestinationScript with destination true)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scenes, BrokenContent, ::testing::ValuesIn(kBroken),
+                         [](const ::testing::TestParamInfo<BrokenCase>& p) {
+                             return std::string(p.param.name);
+                         });
+
+TEST_F(ContentCheck, CommandPrintsEachProblemAndFailsOnlyWhenThereIsOne) {
+    std::ostringstream passing;
+    EXPECT_EQ(client::runContentCheck(dir_, passing), 0);
+    EXPECT_THAT(passing.str(), HasSubstr("every scene passes"));
+
+    edit("Loading", R"("sceneToLoad": "MainScene")", R"("sceneToLoad": "Nowhere")");
+    edit("MainMenu", R"("op": "PlayLevel")", R"("op": "Play")");
+    std::ostringstream failing;
+    EXPECT_EQ(client::runContentCheck(dir_, failing), 1);
+    EXPECT_THAT(failing.str(), HasSubstr(sceneFile("Loading").string() +
+                                         ": Loading: LoadingScript.sceneToLoad names 'Nowhere'"));
+    EXPECT_THAT(failing.str(), HasSubstr(sceneFile("MainMenu").string() +
+                                         ": MainCanvas/Play: MainMenu has no operation 'Play'"));
+    EXPECT_THAT(failing.str(), HasSubstr(": 2 problem(s)"));
+}
+
+// The executable's option: status 0 on the fixture, 1 once a scene is broken.
+TEST_F(ContentCheck, ExecutableOptionGivesTheStatus) {
+    auto run = [&] {
+        const std::string command = std::string(SCHOOLBUS_BINARY) + " --check-content --assets '" +
+                                    dir_.string() + "' > '" + (dir_ / "out.txt").string() +
+                                    "' 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(run(), 0) << slurp(dir_ / "out.txt");
+    edit("Inapp", R"("PlayerKey": ["Bus0Owned", "Bus1Owned"])", R"("PlayerKey": ["Bus0Owned"])");
+    EXPECT_EQ(run(), 1);
+    EXPECT_THAT(slurp(dir_ / "out.txt"), HasSubstr("and have 2, 2, 1 and 2"));
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// The whole game, played by the autopilot as a player would: from an empty store, headless, from
+// the opening scene through the menus, winning levels 1 to 10 in order by driving, to the final
+// panel. Proves that every level can be won by driving: the roads lead to every zone, the zones
+// can be entered at a bus's size and speed, the countdown and the fuel leave enough time, and
+// every frozen bus is released.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include "client/Autopilot.h"
+#include "client/Game.h"
+#include "level/GameManager.h"
+#include "platform/input/Input.h"
+#include "platform/prefs/PrefStore.h"
+
+namespace {
+
+using client::Autopilot;
+using ::testing::ElementsAre;
+
+// More game time than the whole game takes a careful driver; the autopilot itself gives up
+// after a minute without headway.
+constexpr double kGameTimeLimit = 3600;
+
+std::filesystem::path freshDataDir() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "schoolbus-wholegame-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+TEST(WholeGame, TheAutopilotWinsEveryLevelInOrderByDrivingFromAnEmptyStore) {
+    engine::log().setEcho(false);
+    engine::log().clear();
+    engine::input().setDriving({});
+    const std::filesystem::path dataDir = freshDataDir();
+    {
+        client::Game game({SCHOOLBUS_ASSETS_DIR, dataDir});
+        ASSERT_TRUE(game.start("Splash"));
+        Autopilot& pilot = Autopilot::attach(game.world());
+        // Frames are counted as well as game time, so that a game stopped for good ends too.
+        const long frameLimit = game.framesFor(kGameTimeLimit) * 2;
+        for (long i = 0; i < frameLimit && pilot.outcome() == Autopilot::Outcome::Playing &&
+                         pilot.gameSeconds() < kGameTimeLimit;
+             ++i)
+            game.frame();
+        std::cout << pilot.summary() << std::endl;
+
+        // A failure names the level and the objective where the autopilot stopped.
+        ASSERT_EQ(pilot.outcome(), Autopilot::Outcome::Won)
+            << (pilot.report().empty() ? pilot.summary() : pilot.report());
+        EXPECT_THAT(pilot.levelsWon(), ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9, 10));
+        const GameManager* controller = GameManager::Instance.tryGet();
+        ASSERT_NE(controller, nullptr);
+        EXPECT_TRUE(controller->SuccessPanel2->activeInHierarchy()) << "it ends on the final panel";
+        EXPECT_FALSE(controller->FailPanel->activeInHierarchy());
+        EXPECT_EQ(engine::prefs().getInt("SavedLevel"), 9);
+        EXPECT_EQ(engine::prefs().getInt("TotalMoney"), 2700);
+        for (const engine::LogLine& line : engine::log().lines())
+            EXPECT_NE(line.level, engine::LogLevel::Error)
+                << "frame " << line.frame << ", " << line.gameTime << " s: " << line.text;
+    }
+    engine::log().setEcho(true);
+    std::filesystem::remove_all(dataDir);
+}
+
+}  // namespace

@@ -1,0 +1,329 @@
+// The street grid: the street graph it describes, and the district it builds for the bus, the
+// students and the scene's own places.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SceneActors.h"
+#include "platform/EngineTypes.h"
+#include "platform/content/StreetGrid.h"
+#include "platform/core/Engine.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/RecastNavigation.h"
+#include "platform/physics/BulletPhysics.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace contenttest {
+namespace {
+
+using engine::Ref;
+using engine::SceneObject;
+using engine::StreetGraph;
+using engine::StreetGrid;
+using engine::Vec3;
+
+constexpr double kFrame = 1.0 / 60;
+constexpr float kPitch = 74;  // the default 60 m block and 14 m street
+
+class StreetGridTest : public ::testing::Test {
+protected:
+    StreetGridTest() {
+        engine::registerEngineTypes();
+        engine::log().clear();
+        engine::log().setEcho(false);
+    }
+    ~StreetGridTest() override { engine::log().setEcho(true); }
+
+    // A grid centred at `at`, set up by `setup` and built as a scene load builds it: its fields
+    // are filled inside the build scope and it builds when the scope closes.
+    StreetGrid& build(const std::function<void(StreetGrid&)>& setup = {}, Vec3 at = {}) {
+        {
+            engine::World::BuildScope scope(w);
+            city = w.createObject("City");
+            city->setPosition(at);
+            grid = city->addComponent<StreetGrid>();
+            if (setup) setup(*grid);
+        }
+        return *grid;
+    }
+    void seconds(double s) {
+        for (int i = 0, n = static_cast<int>(std::lround(s / kFrame)); i < n; ++i) w.frame(kFrame);
+    }
+    Ref<SceneObject> at(const std::string& path) const { return w.findPath("City/" + path); }
+
+    engine::World w;
+    Ref<SceneObject> city;
+    Ref<StreetGrid> grid;
+};
+
+void expectNear(Vec3 a, Vec3 b) {
+    EXPECT_NEAR(a.x, b.x, 1e-3f);
+    EXPECT_NEAR(a.y, b.y, 1e-3f);
+    EXPECT_NEAR(a.z, b.z, 1e-3f);
+}
+
+// --- The street graph ---------------------------------------------------------------------
+
+TEST_F(StreetGridTest, TheGraphJoinsNeighbouringIntersectionsOfTheStreetLines) {
+    const StreetGraph g = build().graph();
+    ASSERT_EQ(g.intersections.size(), 36u);  // six street lines each way
+    ASSERT_EQ(g.segments.size(), 60u);       // five street blocks along each of the twelve
+    expectNear(g.intersections[0].position, {-185, 0, -185});
+    expectNear(g.intersections[35].position, {185, 0, 185});
+    // The crossing east of the middle block's south-east corner: line 3, cross 2.
+    expectNear(g.intersections[2 * 6 + 3].position, {37, 0, -37});
+    EXPECT_EQ(g.intersections[15].line, 3);
+    EXPECT_EQ(g.intersections[15].cross, 2);
+    for (const StreetGraph::Segment& s : g.segments) {
+        const Vec3 a = g.intersections[static_cast<std::size_t>(s.from)].position;
+        const Vec3 b = g.intersections[static_cast<std::size_t>(s.to)].position;
+        const float dx = std::abs(a.x - b.x), dz = std::abs(a.z - b.z);
+        EXPECT_NEAR(dx + dz, kPitch, 1e-3f) << s.from << "-" << s.to;
+        EXPECT_TRUE(dx < 1e-3f || dz < 1e-3f) << s.from << "-" << s.to << " runs askew";
+        EXPECT_FLOAT_EQ(s.length, kPitch);
+    }
+}
+
+TEST_F(StreetGridTest, TheGraphMovesWithTheGridsObjectAndItsSizes) {
+    StreetGrid& g = build(
+        [](StreetGrid& s) {
+            s.columns = 3;
+            s.rows = 2;
+            s.blockSize = 40;
+            s.streetWidth = 10;
+        },
+        {1000, 2, -500});
+    const StreetGraph graph = g.graph();
+    ASSERT_EQ(graph.intersections.size(), 12u);
+    ASSERT_EQ(graph.segments.size(), 17u);  // 3 x 3 east-west, 4 x 2 north-south
+    // 3 x 40 + 4 x 10 = 160 m wide, 2 x 40 + 3 x 10 = 110 m deep.
+    expectNear(graph.intersections[0].position, {1000 - 80 + 5, 2, -500 - 55 + 5});
+    expectNear(graph.intersections[11].position, {1000 + 80 - 5, 2, -500 + 55 - 5});
+    expectNear(g.blockCenter(0, 0), {1000 - 80 + 10 + 20, 2, -500 - 55 + 10 + 20});
+}
+
+TEST_F(StreetGridTest, RoutesFollowTheStreetsBetweenIntersections) {
+    const StreetGraph g = build().graph();
+    const std::vector<int> across = g.route(0, 35);
+    ASSERT_EQ(across.size(), 11u);  // five blocks east and five north
+    EXPECT_EQ(across.front(), 0);
+    EXPECT_EQ(across.back(), 35);
+    for (std::size_t i = 1; i < across.size(); ++i) {
+        const Vec3 a = g.intersections[static_cast<std::size_t>(across[i - 1])].position;
+        const Vec3 b = g.intersections[static_cast<std::size_t>(across[i])].position;
+        EXPECT_NEAR(std::abs(a.x - b.x) + std::abs(a.z - b.z), kPitch, 1e-3f) << "step " << i;
+    }
+    EXPECT_EQ(g.route(8, 10), (std::vector<int>{8, 9, 10}));  // straight along one street
+    EXPECT_EQ(g.route(7, 7), (std::vector<int>{7}));
+    EXPECT_TRUE(g.route(-1, 3).empty());
+    EXPECT_TRUE(g.route(0, 36).empty());
+}
+
+TEST_F(StreetGridTest, TheNearestIntersectionIgnoresHeight) {
+    const StreetGraph g = build().graph();
+    EXPECT_EQ(g.nearest({40, 30, -30}), 15);   // (37, -37)
+    EXPECT_EQ(g.nearest({-500, 0, -500}), 0);  // far outside: the corner
+    EXPECT_EQ(g.nearest({186, -4, 184}), 35);
+    EXPECT_EQ(StreetGraph{}.nearest({0, 0, 0}), -1);
+}
+
+// --- Where the streets and blocks are -----------------------------------------------------
+
+struct PlaceCase {
+    std::string name;
+    Vec3 point;
+    bool onStreet;
+};
+
+class StreetGridPlaces : public StreetGridTest, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(StreetGridPlaces, TellsStreetsFromBlocks) {
+    EXPECT_EQ(build().onStreet(GetParam().point), GetParam().onStreet);
+}
+
+// Street 3 runs from x 30 to 44 between the middle block (x -30..30) and the next (44..104).
+INSTANTIATE_TEST_SUITE_P(Points, StreetGridPlaces,
+                         ::testing::Values(PlaceCase{"CentreLine", {37, 0, 10}, true},
+                                           PlaceCase{"JustOffTheKerb", {30.5f, 0, 10}, true},
+                                           PlaceCase{"OnThePavement", {29, 0, 10}, false},
+                                           PlaceCase{"MiddleOfABlock", {0, 5, 0}, false},
+                                           PlaceCase{"Intersection", {-111, 0, 111}, true},
+                                           PlaceCase{"OuterStreet", {-190, 0, 0}, true},
+                                           PlaceCase{"BeyondTheOuterKerb", {-195, 0, 0}, false},
+                                           PlaceCase{"FarAway", {0, 0, 1000}, false}),
+                         RowName{});
+
+struct NameCase {
+    std::string name;
+    std::string block;
+    std::optional<StreetGrid::Block> parsed;
+};
+
+class StreetGridNames : public StreetGridTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(StreetGridNames, ParsesBlockNamesOfTheGridOnly) {
+    StreetGrid& g = build([](StreetGrid& s) { s.rows = 12; });
+    const std::optional<StreetGrid::Block> b = g.parseBlock(GetParam().block);
+    ASSERT_EQ(b.has_value(), GetParam().parsed.has_value());
+    if (!b) return;
+    EXPECT_EQ(b->column, GetParam().parsed->column);
+    EXPECT_EQ(b->row, GetParam().parsed->row);
+    EXPECT_EQ(StreetGrid::blockName(b->column, b->row), GetParam().block);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, StreetGridNames,
+    ::testing::Values(NameCase{"SouthWestCorner", "A1", StreetGrid::Block{0, 0}},
+                      NameCase{"Middle", "C3", StreetGrid::Block{2, 2}},
+                      NameCase{"TwoDigitRow", "E12", StreetGrid::Block{4, 11}},
+                      NameCase{"ColumnBeyondTheGrid", "F1", std::nullopt},
+                      NameCase{"RowBeyondTheGrid", "A13", std::nullopt},
+                      NameCase{"RowZero", "A0", std::nullopt},
+                      NameCase{"LeadingZero", "A01", std::nullopt},
+                      NameCase{"LowerCase", "a1", std::nullopt},
+                      NameCase{"NoRow", "A", std::nullopt}, NameCase{"Empty", "", std::nullopt}),
+    RowName{});
+
+// --- What it builds -----------------------------------------------------------------------
+
+TEST_F(StreetGridTest, BuildsFillerOnlyOnBlocksTheSceneDoesNotReserve) {
+    build([](StreetGrid& s) {
+        s.reserved = {"C3", "A1"};
+        s.buildingColors = {engine::Color{1, 0, 0, 1}, engine::Color{0, 0, 1, 1}};
+    });
+    EXPECT_EQ(engine::log().errorCount(), 0);
+    for (const char* reservedBlock : {"C3", "A1"}) {
+        SCOPED_TRACE(reservedBlock);
+        ASSERT_TRUE(at(reservedBlock));
+        EXPECT_EQ(at(reservedBlock)->childCount(), 4);  // its pavement, nothing else
+        EXPECT_FALSE(at(std::string(reservedBlock) + "/Building1"));
+    }
+    // Every other block: four solid buildings inside its pavement ring, off the streets.
+    const float inner = 27;  // half of the 54 m within the ring
+    int buildings = 0;
+    for (int row = 0; row < 5; ++row) {
+        for (int column = 0; column < 5; ++column) {
+            const std::string name = StreetGrid::blockName(column, row);
+            if (name == "C3" || name == "A1") continue;
+            const Vec3 centre = grid->blockCenter(column, row);
+            for (int k = 1; k <= 4; ++k) {
+                SCOPED_TRACE(name + " building " + std::to_string(k));
+                Ref<SceneObject> b = at(name + "/Building" + std::to_string(k));
+                ASSERT_TRUE(b);
+                const engine::BoxCollider& box = b->component<engine::BoxCollider>();
+                EXPECT_FALSE(box.isTrigger);
+                const Vec3 p = b->position();
+                EXPECT_LE(std::abs(p.x - centre.x) + box.size.x / 2, inner);
+                EXPECT_LE(std::abs(p.z - centre.z) + box.size.z / 2, inner);
+                EXPECT_NEAR(p.y + box.center.y - box.size.y / 2, 0, 1e-4f);  // on the ground
+                EXPECT_GE(box.size.y, grid->minHeight);
+                EXPECT_LE(box.size.y, grid->maxHeight);
+                ++buildings;
+            }
+        }
+    }
+    EXPECT_EQ(buildings, 23 * 4);
+}
+
+TEST_F(StreetGridTest, AnUnknownReservedBlockIsReportedAndTheRestBuilt) {
+    build([](StreetGrid& s) { s.reserved = {"Q7", "B2"}; });
+    EXPECT_TRUE(
+        engine::log().contains("reserved block 'Q7' is not a block of the grid (A1 to E5)"));
+    EXPECT_EQ(engine::log().errorCount(), 1);
+    EXPECT_FALSE(at("B2/Building1"));
+    EXPECT_TRUE(at("E5/Building4"));
+}
+
+TEST_F(StreetGridTest, SettingsThatMakeNoDistrictAreReportedAndNothingIsBuilt) {
+    build([](StreetGrid& s) {
+        s.columns = 4;
+        s.blockSize = 5;  // narrower than its two 3 m pavements
+    });
+    EXPECT_TRUE(engine::log().contains("StreetGrid on 'City': cannot build 4 x 5 blocks"));
+    EXPECT_EQ(city->childCount(), 0);
+}
+
+TEST_F(StreetGridTest, BuildingsAndTheEdgeWallStopADrivingBus) {
+    w.addService<engine::BulletPhysics>();
+    // One block: streets x -37..-23 and 23..37 round the block x -23..23; the wall at 45.
+    build([](StreetGrid& s) {
+        s.columns = 1;
+        s.rows = 1;
+        s.blockSize = 46;
+    });
+    const Ref<SceneObject> building = at("A1/Building1");  // the south-west quarter
+    const engine::BoxCollider& wall = building->component<engine::BoxCollider>();
+    const float buildingWest = building->position().x - wall.size.x / 2;
+    struct Case {
+        const char* name;
+        Vec3 start;
+        float heading;
+        float velocityX;
+        float stopBefore;  // the x the bus's front may not pass
+    };
+    const Case cases[] = {
+        {"into a building", {-30, 0, building->position().z}, 90, 10, buildingWest},
+        {"into the edge wall", {-30, 0, 0}, -90, -10, -45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<SceneObject> bus = w.createObject(c.name);
+        bus->setPose(c.start, engine::Quat::euler(0, c.heading, 0));
+        engine::Rigidbody& rb = bus->addComponent<engine::Rigidbody>().get();
+        rb.mass = 2000;
+        engine::BoxCollider& box = bus->addComponent<engine::BoxCollider>().get();
+        box.size = {2.5f, 3, 10};
+        box.center = {0, 1.5f, 0};
+        seconds(0.1);
+        rb.setVelocity({c.velocityX, 0, 0});
+        seconds(3);
+        const float front = bus->position().x + (c.velocityX > 0 ? 5.0f : -5.0f);
+        if (c.velocityX > 0) {
+            EXPECT_LE(front, c.stopBefore + 0.1f);
+        } else {
+            EXPECT_GE(front, c.stopBefore - 0.1f);
+        }
+        EXPECT_NEAR(bus->position().y, 0, 0.1f);  // standing on the ground, not sunk into it
+        bus->setActive(false);
+    }
+}
+
+TEST_F(StreetGridTest, StudentsWalkRoundABlockOnItsPavement) {
+    engine::RecastNavigation& nav = w.addService<engine::RecastNavigation>();
+    build([](StreetGrid& s) {
+        s.columns = 1;
+        s.rows = 1;
+    });
+    // From the middle of the north pavement to the middle of the south one: round a corner,
+    // never through the buildings in between.
+    Ref<SceneObject> student = w.createObject("Student");
+    student->setPosition({0, 0, 28.5f});
+    engine::NavMeshAgent& agent = student->addComponent<engine::NavMeshAgent>().get();
+    const Vec3 destination{0, 0, -28.5f};
+    agent.setDestination(destination);
+    int throughBlock = 0, frames = 0;
+    for (; frames < 60 * 120; ++frames) {
+        w.frame(kFrame);
+        const Vec3 p = student->position();
+        // The buildings keep 1 m inside the ring's inner edge (27 m from the middle).
+        if (std::abs(p.x) < 26 && std::abs(p.z) < 26) ++throughBlock;
+        if (std::hypot(p.x - destination.x, p.z - destination.z) < 0.1f) break;
+    }
+    EXPECT_LT(frames, 60 * 120) << "the student never arrived";
+    EXPECT_EQ(throughBlock, 0);
+    // Half the ring, corners cut: about 27 m to a corner, 55 m along the side and 27 m back,
+    // where the straight line through the block is 57 m.
+    EXPECT_GE(frames * kFrame * agent.speed, 100);
+    EXPECT_TRUE(nav.mesh().isOnMesh(student->position()));
+    EXPECT_EQ(engine::log().errorCount(), 0);
+}
+
+}  // namespace
+}  // namespace contenttest

@@ -1,0 +1,315 @@
+// The game's pictures, taken by the real binary in a window on a virtual display (Xvfb) with
+// `--screenshot FILE --frames N`, and checked for coarse facts rather than against golden images:
+// the picture is not blank, the banner strip runs along the top, and what a scene object shows is
+// where it should be (found by taking the picture again with the object hidden and looking where
+// the two differ). The fixture scenes of tests/render/assets are pictured always; the game's own
+// scenes once they exist.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "render/Picture.h"
+#include "render/VirtualDisplay.h"
+
+namespace fs = std::filesystem;
+using namespace rendertest;
+
+namespace {
+
+const fs::path kFixtures = fs::path(SCHOOLBUS_TEST_DATA) / "assets";
+const fs::path kGameAssets = SCHOOLBUS_ASSETS_DIR;
+
+constexpr Box kLowerMiddle{0.25, 0.4, 0.75, 1};
+
+struct Shot {
+    fs::path assets;
+    std::string scene;   // empty: the game's opening scene
+    std::string script;  // played (undrawn) before the pictured frames
+    int frames = 2;
+    std::string size;                          // "WxH"; empty: the default 1280x720
+    std::map<std::string, std::string> env{};  // more of the game's environment
+};
+
+Shot fixture(std::string scene, std::string script = "") {
+    return {kFixtures, std::move(scene), std::move(script), 2, ""};
+}
+// The game from its opening scene.
+Shot ofGame(std::string script) { return {kGameAssets, "", std::move(script), 2, ""}; }
+
+::testing::AssertionResult notBlank(const Picture& p) {
+    if (p.empty()) return ::testing::AssertionFailure() << "no picture";
+    if (p.brightnessSpread() < 0.04 || p.distinctColours() < 12)
+        return ::testing::AssertionFailure()
+               << "a blank picture: brightness spread " << p.brightnessSpread() << ", "
+               << p.distinctColours() << " colours";
+    return ::testing::AssertionSuccess();
+}
+
+// A strip along the whole top edge that stands out from what lies below it.
+::testing::AssertionResult topBanner(const Picture& p) {
+    const Colour strip = p.mean({0, 0, 1, 0.045});
+    const Colour below = p.mean({0, 0.12, 1, 0.2});
+    const Colour leftEnd = p.mean({0, 0, 0.08, 0.045}), rightEnd = p.mean({0.92, 0, 1, 0.045});
+    if (distance(strip, below) < 0.12)
+        return ::testing::AssertionFailure()
+               << "the top strip looks like what is below it (" << distance(strip, below) << ")";
+    if (distance(leftEnd, strip) > 0.12 || distance(rightEnd, strip) > 0.12)
+        return ::testing::AssertionFailure()
+               << "the top strip does not run the whole width (ends " << distance(leftEnd, strip)
+               << ", " << distance(rightEnd, strip) << ")";
+    return ::testing::AssertionSuccess();
+}
+
+// What hiding an object took away: enough of the picture, and mostly inside `where`.
+::testing::AssertionResult shownIn(const Change& c, Box where, double minShare) {
+    if (c.share < minShare)
+        return ::testing::AssertionFailure()
+               << "only " << c.share * 100 << " % of the picture changed";
+    const double inside = c.insideShare(where);
+    if (inside < 0.85)
+        return ::testing::AssertionFailure()
+               << "only " << inside * 100 << " % of the change lies where expected; "
+               << "it spans x " << c.bounds.left << ".." << c.bounds.right << ", y " << c.bounds.top
+               << ".." << c.bounds.bottom;
+    return ::testing::AssertionSuccess();
+}
+
+class Screenshots : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { display_ = new VirtualDisplay(); }
+    static void TearDownTestSuite() {
+        delete display_;
+        display_ = nullptr;
+    }
+    void SetUp() override {
+        if (!display_->running()) GTEST_SKIP() << "no virtual display: " << display_->error();
+        std::string pattern = (fs::temp_directory_path() / "schoolbus-shots-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(pattern.data()));
+        scratch_ = pattern;
+    }
+    void TearDown() override {
+        if (!scratch_.empty()) fs::remove_all(scratch_);
+    }
+
+    // The environment of a run on the virtual display: silent, on the software rasteriser, and
+    // without leak reports (the system's GL and D-Bus libraries keep a few blocks to the end).
+    std::map<std::string, std::string> displayEnv() const {
+        return {{"DISPLAY", display_->display()}, {"WAYLAND_DISPLAY", ""},
+                {"SDL_VIDEODRIVER", ""},          {"SDL_AUDIODRIVER", "dummy"},
+                {"LIBGL_ALWAYS_SOFTWARE", "1"},   {"ASAN_OPTIONS", "detect_leaks=0"}};
+    }
+
+    Outcome game(std::vector<std::string> args,
+                 const std::map<std::string, std::string>& env) const {
+        return run(SCHOOLBUS_BINARY, args, env, scratch_);
+    }
+
+    // The picture of a shot, on a data folder of its own so that every shot starts alike.
+    Picture take(const Shot& s, const std::string& name) {
+        const fs::path script = scratch_ / (name + ".script"), png = scratch_ / (name + ".png");
+        std::ofstream(script) << s.script;
+        std::vector<std::string> args{
+            "--assets",     s.assets.string(), "--data-dir", (scratch_ / ("data-" + name)).string(),
+            "--script",     script.string(),   "--frames",   std::to_string(s.frames),
+            "--screenshot", png.string()};
+        if (!s.scene.empty()) args.insert(args.end(), {"--scene", s.scene});
+        if (!s.size.empty()) args.insert(args.end(), {"--window-size", s.size});
+        std::map<std::string, std::string> env = displayEnv();
+        for (const auto& [key, value] : s.env) env[key] = value;
+        const Outcome o = game(args, env);
+        EXPECT_EQ(o.status, 0) << name << ": " << o.err;
+        return Picture::load(png);
+    }
+
+    // The change that hiding the object at `path` (after the shot's own script) makes.
+    Change hiding(Shot s, const std::string& path, const std::string& name) {
+        s.script += "frames 1\n";  // the scene started, its cameras placed
+        const Picture shown = take(s, name + "-shown");
+        s.script += "setactive " + path + " false\n";
+        const Picture hidden = take(s, name + "-hidden");
+        EXPECT_EQ(shown.width, hidden.width);
+        return changeBetween(shown, hidden);
+    }
+
+    static bool missing(const std::string& scene) {
+        return !fs::exists(kGameAssets / "scenes" / (scene + ".json"));
+    }
+
+    static VirtualDisplay* display_;
+    fs::path scratch_;
+};
+
+VirtualDisplay* Screenshots::display_ = nullptr;
+
+// --- The fixture scenes ----------------------------------------------------------------------
+
+struct Placement {
+    const char* name;
+    const char* scene;
+    const char* hide;
+    Box where;
+    double minShare;
+};
+
+const Placement kPlacements[] = {
+    {"the play button in the middle", "Menu", "Menu/Play", {0.3, 0.35, 0.7, 0.75}, 0.02},
+    {"the banner along the top", "Menu", "Banner/Strip", {0, 0, 1, 0.12}, 0.05},
+    {"the bus in the lower middle", "Street", "Bus", kLowerMiddle, 0.05},
+    {"the minimap in the top-right corner", "Street", "Hud/Map", {0.7, 0.05, 1, 0.5}, 0.02},
+    {"the driving controls along the bottom", "Street", "Controls", {0, 0.6, 1, 1}, 0.02},
+};
+
+TEST_F(Screenshots, WhatEachObjectShowsIsWhereItBelongs) {
+    for (const Placement& p : kPlacements) {
+        SCOPED_TRACE(p.name);
+        EXPECT_TRUE(shownIn(hiding(fixture(p.scene), p.hide, p.scene), p.where, p.minShare));
+    }
+}
+
+TEST_F(Screenshots, TheFixturePicturesAreNotBlankAndHaveTheBannerOnTop) {
+    for (const char* scene : {"Menu", "Street"}) {
+        SCOPED_TRACE(scene);
+        const Picture p = take(fixture(scene), scene);
+        EXPECT_EQ(p.width, 1280);
+        EXPECT_EQ(p.height, 720);
+        EXPECT_TRUE(notBlank(p));
+        EXPECT_TRUE(topBanner(p));
+    }
+}
+
+TEST_F(Screenshots, TheMenuLayoutHoldsAtAnyWindowSize) {
+    for (const char* size : {"1920x1080", "800x600", "640x960"}) {
+        SCOPED_TRACE(size);
+        Shot shot = fixture("Menu");
+        shot.size = size;
+        const Picture p = take(shot, "menu");
+        EXPECT_EQ(std::to_string(p.width) + "x" + std::to_string(p.height), size);
+        EXPECT_TRUE(notBlank(p));
+        EXPECT_TRUE(topBanner(p));
+        const Change play = hiding(shot, "Menu/Play", "play");
+        EXPECT_TRUE(shownIn(play, {0.2, 0.3, 0.8, 0.8}, 0.01));
+        EXPECT_NEAR((play.bounds.left + play.bounds.right) / 2, 0.5, 0.02)
+            << "the play button stays centred";
+    }
+}
+
+TEST_F(Screenshots, TheNthFrameIsPicturedAndRunsRepeatAlike) {
+    Shot driving = fixture("Street", "drive 1 0\n");
+    driving.frames = 90;
+    const Picture later = take(driving, "later");
+    const Picture again = take(driving, "again");
+    Shot first = driving;
+    first.frames = 1;
+    const Picture start = take(first, "first");
+    EXPECT_EQ(changeBetween(later, again).share, 0)
+        << "a fixed frame time makes every run the same";
+    EXPECT_GT(changeBetween(start, later).share, 0.05) << "90 frames of driving move the view on";
+}
+
+TEST_F(Screenshots, AScriptPlayedInTheWindowIsShownFrameByFrameAndEndsTheRun) {
+    const std::pair<const char*, int> cases[] = {{"frames 30\nassert-scene Menu\n", 0},
+                                                 {"frames 30\nassert-scene Street\n", 1}};
+    for (const auto& [script, status] : cases) {
+        SCOPED_TRACE(script);
+        const fs::path file = scratch_ / "watched.script", stats = scratch_ / "stats.json";
+        std::ofstream(file) << script;
+        const Outcome o =
+            game({"--assets", kFixtures.string(), "--data-dir", (scratch_ / "data").string(),
+                  "--scene", "Menu", "--script", file.string(), "--frame-stats", stats.string()},
+                 displayEnv());
+        EXPECT_EQ(o.status, status) << o.err;
+        EXPECT_EQ(nlohmann::json::parse(slurp(stats))["frames"], 30)
+            << "each frame the script ran was shown";
+    }
+}
+
+TEST_F(Screenshots, WithoutADisplayTheClientSaysSoAndSuggestsHeadless) {
+    const Outcome o = game({"--assets", kFixtures.string(), "--data-dir",
+                            (scratch_ / "data").string(), "--scene", "Menu"},
+                           {{"DISPLAY", ""},
+                            {"WAYLAND_DISPLAY", ""},
+                            {"SDL_VIDEODRIVER", ""},
+                            {"ASAN_OPTIONS", "detect_leaks=0"}});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("no display could be opened"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("--headless"), std::string::npos) << o.err;
+}
+
+TEST_F(Screenshots, BadPictureOptionsAreRefused) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--frames", "0"}, "--frames takes a number of frames above 0"},
+        {{"--frames", "two"}, "--frames takes a number of frames above 0"},
+        {{"--window-size", "100x100"}, "--window-size takes WIDTHxHEIGHT"},
+        {{"--window-size", "1280"}, "--window-size takes WIDTHxHEIGHT"},
+        {{"--screenshot"}, "--screenshot needs a value"},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(args.front());
+        const Outcome o = game(args, displayEnv());
+        EXPECT_EQ(o.status, 2);
+        EXPECT_NE(o.err.find(message), std::string::npos) << o.err;
+    }
+}
+
+// --- The game's own scenes -------------------------------------------------------------------
+
+// From the splash to the main menu, with its play button shown (3 s after the menu starts).
+const std::string kToMenu = "until-scene MainMenu 60\nrun 4\n";
+
+TEST_F(Screenshots, TheMainMenu) {
+    if (missing("Splash") || missing("MainMenu"))
+        GTEST_SKIP() << "the game's Splash and MainMenu scenes are not written yet";
+    const Shot menu = ofGame(kToMenu);
+    const Picture p = take(menu, "menu");
+    EXPECT_TRUE(notBlank(p));
+    EXPECT_TRUE(topBanner(p));
+    const Change play = hiding(menu, "*MainMenu:MainMenu.playButton", "play");
+    EXPECT_GT(play.share, 0.01) << "the play button stands out from the background";
+    EXPECT_LT(play.bounds.right - play.bounds.left, 0.6)
+        << "and is a button, not the whole picture";
+    EXPECT_LT(play.bounds.bottom - play.bounds.top, 0.5);
+}
+
+TEST_F(Screenshots, TheLevelSelection) {
+    if (missing("Splash") || missing("LevelSelector"))
+        GTEST_SKIP() << "the game's LevelSelector scene is not written yet";
+    const Picture p = take(
+        ofGame(kToMenu + "load LevelSelector\nuntil-scene LevelSelector 10\nrun 1\n"), "levels");
+    EXPECT_TRUE(notBlank(p));
+    EXPECT_TRUE(topBanner(p));
+}
+
+TEST_F(Screenshots, TheGarage) {
+    if (missing("Splash") || missing("Inapp"))
+        GTEST_SKIP() << "the game's garage scene (Inapp) is not written yet";
+    const Picture p = take(ofGame(kToMenu + "load Inapp\nuntil-scene Inapp 10\nrun 1\n"), "garage");
+    EXPECT_TRUE(notBlank(p));
+    EXPECT_TRUE(topBanner(p));
+}
+
+TEST_F(Screenshots, TheGameAtLevelOneShowsTheBusInTheLowerMiddle) {
+    if (missing("Splash") || missing("MainScene"))
+        GTEST_SKIP() << "the game's MainScene is not written yet";
+    Shot level = ofGame(kToMenu +
+                        "prefs set Level 1\n"
+                        "load MainScene\n"
+                        "until-active *GameManager:GameManager.instructionPanel 60\n"
+                        "call *GameManager GameManager.closeInstructionPanel\n"
+                        "run 1\n");
+    // Closing the instruction panel asks for a full-screen ad; with none to show, the level
+    // itself is on screen, with its banner.
+    level.env = {{"SCHOOLBUS_AD_FILL", "interstitial=never,cached=never,video=never"}};
+    const Picture p = take(level, "level");
+    EXPECT_TRUE(notBlank(p));
+    EXPECT_TRUE(topBanner(p));
+    EXPECT_TRUE(shownIn(hiding(level, "bus", "bus"), kLowerMiddle, 0.02));
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The desktop's sound device on SDL_mixer, on SDL's silent "dummy" audio driver: voices, their
+// volumes, stopping, clips that cannot be read, and the listener volume.
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "platform/audio/Mixer.h"
+#include "platform/audio/SdlMixer.h"
+#include "platform/core/Log.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A mono 16-bit WAV of `seconds` of a 440 Hz tone.
+void writeTone(const fs::path& file, double seconds) {
+    const std::uint32_t rate = 22050;
+    const auto samples = static_cast<std::uint32_t>(seconds * rate);
+    std::ofstream out(file, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out << "RIFF";
+    u32(36 + samples * 2);
+    out << "WAVEfmt ";
+    u32(16);
+    u16(1);  // PCM
+    u16(1);  // mono
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    out << "data";
+    u32(samples * 2);
+    for (std::uint32_t i = 0; i < samples; ++i)
+        u16(static_cast<std::uint16_t>(
+            static_cast<std::int16_t>(8000 * std::sin(i * 2 * 3.14159265 * 440 / rate))));
+}
+
+class SdlMixerTest : public ::testing::Test {
+protected:
+    SdlMixerTest() {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        log().clear();
+        log().setEcho(false);
+        std::string pattern = (fs::temp_directory_path() / "schoolbus-sounds-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        dir = pattern;
+        writeTone(dir / "click.wav", 2);
+        writeTone(dir / "music.wav", 2);
+        std::ofstream(dir / "broken.wav") << "not a sound";
+        mixer = SdlMixer::open(dir);
+    }
+    ~SdlMixerTest() override {
+        mixer.reset();
+        SDL_Quit();  // as the client does when its window closes
+        fs::remove_all(dir);
+        log().setEcho(true);
+    }
+
+    fs::path dir;
+    std::unique_ptr<SdlMixer> mixer;
+};
+
+TEST_F(SdlMixerTest, EachPlayIsAVoiceAtItsOwnVolumeUntilStopped) {
+    ASSERT_TRUE(mixer) << "the dummy audio driver opens";
+    const int music = mixer->play({"music"}, 0.5f, true, "Music");
+    const int click = mixer->play({"click"}, 1, false, "Menu/Play");
+    ASSERT_GT(music, 0);
+    ASSERT_GT(click, 0);
+    EXPECT_NE(music, click);
+    EXPECT_TRUE(mixer->isPlaying(music));
+    EXPECT_TRUE(mixer->isPlaying(click));
+    EXPECT_EQ(mixer->deviceVolume(music), 64);
+    EXPECT_EQ(mixer->deviceVolume(click), 128);
+    mixer->stop(music);
+    EXPECT_FALSE(mixer->isPlaying(music));
+    EXPECT_EQ(mixer->deviceVolume(music), -1);
+    EXPECT_TRUE(mixer->isPlaying(click)) << "stopping one voice leaves the others";
+}
+
+TEST_F(SdlMixerTest, StoppingAnEndedVoiceLeavesTheSoundThatTookItsChannel) {
+    ASSERT_TRUE(mixer);
+    const int first = mixer->play({"click"}, 1, false, "A");
+    mixer->stop(first);
+    const int second = mixer->play({"click"}, 1, false, "B");
+    mixer->stop(first);
+    mixer->stop(0);
+    EXPECT_TRUE(mixer->isPlaying(second));
+}
+
+TEST_F(SdlMixerTest, WhenEveryChannelIsBusyTheOldestSoundMakesWay) {
+    ASSERT_TRUE(mixer);
+    std::vector<int> voices;
+    for (int i = 0; i <= SdlMixer::kChannels; ++i)
+        voices.push_back(mixer->play({"click"}, 1, false, "Spam"));
+    EXPECT_GT(voices.back(), 0);
+    EXPECT_TRUE(mixer->isPlaying(voices.back()));
+    EXPECT_FALSE(mixer->isPlaying(voices.front()));
+    EXPECT_TRUE(mixer->isPlaying(voices[1]));
+}
+
+TEST_F(SdlMixerTest, AClipThatCannotBeReadStaysSilentAndIsReportedOnce) {
+    ASSERT_TRUE(mixer);
+    for (const char* name : {"missing", "broken"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(mixer->play({name}, 1, false, "Level/Horn"), 0);
+        EXPECT_EQ(mixer->play({name}, 1, true, "Level/Horn"), 0);
+        EXPECT_EQ(log().count(std::string("the clip '") + name +
+                              "' played by 'Level/Horn' cannot be read"),
+                  1);
+    }
+    EXPECT_GT(mixer->play({"click"}, 1, false, "Menu"), 0);
+}
+
+TEST_F(SdlMixerTest, TheListenerVolumeIsTheDevicesOverallVolume) {
+    ASSERT_TRUE(mixer);
+    mixer->setListenerVolume(0.25f);
+    EXPECT_EQ(SdlMixer::masterVolume(), 32);
+    mixer->setListenerVolume(3);
+    EXPECT_EQ(SdlMixer::masterVolume(), 128);
+    // Installed as the game's mixer, it starts at the volume the game has set.
+    audio().setListenerVolume(0.5f);
+    audio().setMixer(std::move(mixer));
+    EXPECT_EQ(SdlMixer::masterVolume(), 64);
+    audio().setMixer(std::make_unique<NullMixer>());
+    audio().setListenerVolume(1);
+}
+
+}  // namespace
