@@ -1,0 +1,40 @@
+// The whole game played by the autopilot, headless, from an empty store through every menu:
+// how many times faster than real time it runs (game time over wall time).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "client/Autopilot.h"
+#include "client/Game.h"
+#include "platform/core/Log.h"
+
+namespace {
+
+void BM_AutopilotWholeGame(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    engine::log().setEcho(false);
+    double gameSeconds = 0, wallSeconds = 0;
+    bool won = true;
+    for (auto _ : state) {
+        const fs::path data = fs::temp_directory_path() / "schoolbus-autopilot-bench";
+        fs::remove_all(data);
+        client::Game game({SCHOOLBUS_ASSETS_DIR, data});
+        const auto start = std::chrono::steady_clock::now();
+        game.start("Splash");
+        client::Autopilot& pilot = client::Autopilot::attach(game.world());
+        while (pilot.outcome() == client::Autopilot::Outcome::Playing) game.frame();
+        wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        gameSeconds += game.world().time().gameTime;
+        won = won && pilot.outcome() == client::Autopilot::Outcome::Won;
+        fs::remove_all(data);
+    }
+    state.counters["times_real_time"] = gameSeconds / wallSeconds;
+    state.counters["game_seconds"] = gameSeconds / static_cast<double>(state.iterations());
+    state.counters["won"] = won ? 1 : 0;
+    engine::log().setEcho(true);
+}
+BENCHMARK(BM_AutopilotWholeGame)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+}  // namespace
