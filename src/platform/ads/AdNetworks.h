@@ -105,4 +105,9 @@ struct AdNetworks {
 
 AdNetworks& adNetworks();  // process-wide, like the networks' own SDKs
 
+// A banner request's size ("smart", "280x250") and position ("top", "bottom-left"), as the
+// networks' histories record them.
+std::string describeSize(const BannerRequest& r);
+std::string describePosition(AdPosition p);
+
 }  // namespace engine

@@ -251,27 +251,6 @@ private:
 // --- Banner-and-interstitial network
 // --------------------------------------------------------------
 
-namespace {
-
-std::string describeSize(const BannerRequest& r) {
-    if (r.size == BannerSize::SmartBanner) return "smart";
-    return std::to_string(r.width) + "x" + std::to_string(r.height);
-}
-
-std::string describePosition(AdPosition p) {
-    switch (p) {
-        case AdPosition::Top:
-            return "top";
-        case AdPosition::Bottom:
-            return "bottom";
-        case AdPosition::BottomLeft:
-            return "bottom-left";
-    }
-    return "?";
-}
-
-}  // namespace
-
 class HouseBanner : public BannerView {
 public:
     HouseBanner(BannerRequest request, std::shared_ptr<HouseAdCore> core)

@@ -2,27 +2,6 @@
 
 namespace engine {
 
-namespace {
-
-std::string describeSize(const BannerRequest& r) {
-    if (r.size == BannerSize::SmartBanner) return "smart";
-    return std::to_string(r.width) + "x" + std::to_string(r.height);
-}
-
-std::string describePosition(AdPosition p) {
-    switch (p) {
-        case AdPosition::Top:
-            return "top";
-        case AdPosition::Bottom:
-            return "bottom";
-        case AdPosition::BottomLeft:
-            return "bottom-left";
-    }
-    return "?";
-}
-
-}  // namespace
-
 TestBannerView::TestBannerView(BannerRequest request, std::shared_ptr<TestAdJournal> journal)
     : request_(std::move(request)), journal_(std::move(journal)) {}
 
