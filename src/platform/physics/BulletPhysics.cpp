@@ -263,11 +263,19 @@ void BulletPhysics::resolve() {
     }
 }
 
+BulletPhysics::Params BulletPhysics::paramsOf(const Collider& c) {
+    Params p{c.isTrigger, c.center, {}, 0};
+    if (const auto* box = dynamic_cast<const BoxCollider*>(&c)) p.size = box->size;
+    if (const auto* sphere = dynamic_cast<const SphereCollider*>(&c)) p.radius = sphere->radius;
+    return p;
+}
+
 void BulletPhysics::build(std::uint64_t id, Shape& shape) {
     const Collider& c = shape.collider.get();
     const SceneObject& o = shape.object.get();
     BodyDef def = shapeDef(c, o);
     shape.geometry = {def.shape, def.halfExtents, def.radius, def.center, def.trigger};
+    shape.params = paramsOf(c);
     const Pose pose = poseOf(o);
     def.position = pose.position;
     def.rotation = pose.rotation;
@@ -345,6 +353,7 @@ void BulletPhysics::pushTransform(std::uint64_t id, Shape& shape) {
     }
     if (!shape.built || !shape.active) return;
     if (!(o->parent() == shape.parent)) dirty_ = true;
+    if (paramsOf(*c) == shape.params && o->transformVersion() == shape.version) return;
     const BodyDef def = shapeDef(*c, *o);
     if (!(Geometry{def.shape, def.halfExtents, def.radius, def.center, def.trigger} ==
           shape.geometry)) {

@@ -58,6 +58,15 @@ private:
         bool trigger = false;
         friend bool operator==(const Geometry&, const Geometry&) = default;
     };
+    // A collider's own settings, before the object's scale: while they and the object's transform
+    // stay as they were, its geometry needs no second look.
+    struct Params {
+        bool trigger = false;
+        Vec3 center;
+        Vec3 size;
+        float radius = 0;
+        friend bool operator==(const Params&, const Params&) = default;
+    };
     // A rigid body's settings as last given to the physics world.
     struct Settings {
         float mass = 0;
@@ -80,6 +89,7 @@ private:
         bool moved = false;       // static, and moved by code since it was built
         std::uint32_t version = 0;
         Geometry geometry;
+        Params params;  // what `geometry` was made from
     };
     struct Body {
         Ref<Rigidbody> rigidbody;
@@ -91,6 +101,7 @@ private:
     };
 
     static std::uint64_t idOf(const Component& c);
+    static Params paramsOf(const Collider& c);
     // Everything but the step: structure, settings, teleports.
     void prepare();
     // The same for one rigid body, before a call acts on it (a body made this frame can be
