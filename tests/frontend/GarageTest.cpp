@@ -77,7 +77,8 @@ TEST_F(GarageTest, BrowsingStopsAtTheEndsAndRefreshesTheButtons) {
         {&InAppPurchase::BackButton, "#.. x=0 price=0 play"},  // at the first bus: view stays
         {&InAppPurchase::NextButton, ".#. x=10 price=1000 buy"},
         {&InAppPurchase::NextButton, "..# x=20 price=2000 play"},
-        {&InAppPurchase::NextButton, "..# x=20 price=2000 play"},  // at the last bus: only a refresh
+        {&InAppPurchase::NextButton,
+         "..# x=20 price=2000 play"},  // at the last bus: only a refresh
         {&InAppPurchase::BackButton, ".#. x=10 price=1000 buy"},
     };
     int n = 0;
@@ -136,8 +137,9 @@ TEST_F(GarageTest, ListsOfDifferentLengthsAreAContentErrorAndNothingIndexesPastT
     frames(1);
     ASSERT_EQ(log().errorCount(), 1);
     const std::string& line = log().lines().back().text;
-    EXPECT_NE(line.find("Player, CameraPoint, PlayerKey and PlayerPrice differ in length (3, 3, 3, 2)"),
-              std::string::npos)
+    EXPECT_NE(
+        line.find("Player, CameraPoint, PlayerKey and PlayerPrice differ in length (3, 3, 3, 2)"),
+        std::string::npos)
         << line;
     g.NextButton();
     g.NextButton();

@@ -15,7 +15,8 @@ class LevelSelectionTest : public fronttest::FrontendTest {
 protected:
     CLManager& makeScreen(int buttons = 10) {
         auto canvas = make("LevelCanvas");
-        for (int i = 0; i < buttons; ++i) make("Level" + std::to_string(i + 1), canvas)->addComponent<Image>();
+        for (int i = 0; i < buttons; ++i)
+            make("Level" + std::to_string(i + 1), canvas)->addComponent<Image>();
         auto o = make("LevelSelection");
         o->addComponent<AudioSource>();
         CLManager& m = o->addComponent<CLManager>().get();
@@ -42,11 +43,13 @@ TEST_F(LevelSelectionTest, OpenLevelsFollowTheSavedProgress) {
         int highestChoosable;
         bool tutorialWritten;
     };
-    const Case cases[] = {
-        {-1, "oLLLLLLLLL", 1, true},  {0, "oLLLLLLLLL", 1, true}, {3, "ooooLLLLLL", 4, false},
-        {9, "oooooooooo", 10, false}, {25, "oooooooooo", 10, false},  // beyond the buttons: all open
-        {-4, "oLLLLLLLLL", 1, true},                                   // below 0: only level 1
-    };
+    const Case cases[] =
+        {
+            {-1, "oLLLLLLLLL", 1, true},   {0, "oLLLLLLLLL", 1, true},
+            {3, "ooooLLLLLL", 4, false},   {9, "oooooooooo", 10, false},
+            {25, "oooooooooo", 10, false},  // beyond the buttons: all open
+            {-4, "oLLLLLLLLL", 1, true},    // below 0: only level 1
+        };
     for (const Case& c : cases) {
         SCOPED_TRACE("SavedLevel " + std::to_string(c.saved));
         prefs().deleteAll();
@@ -93,7 +96,8 @@ TEST_F(LevelSelectionTest, BackKeyGarageAndReset) {
     const Case cases[] = {
         {"back key", [](CLManager&) { input().pressBackKey(); }, "MainMenu", false},
         {"garage", [](CLManager& m) { m.carSelectionScreen(); }, "Inapp", false},
-        {"reset", [](CLManager& m) { m.reset(); }, "LevelSelector", true},  // served for "LevelSlector"
+        {"reset", [](CLManager& m) { m.reset(); }, "LevelSelector",
+         true},  // served for "LevelSlector"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

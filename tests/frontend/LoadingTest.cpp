@@ -14,7 +14,8 @@ class SplashTest : public fronttest::FrontendTest {};
 
 TEST_F(SplashTest, MainCanvasAfterNineSecondsWithMenuManagerEnabledAndEighteenWithout) {
     for (bool menuManagerEnabled : {true, false}) {
-        SCOPED_TRACE(menuManagerEnabled ? "menu manager enabled in the scene" : "disabled in the scene");
+        SCOPED_TRACE(menuManagerEnabled ? "menu manager enabled in the scene"
+                                        : "disabled in the scene");
         setTimeScale(0);  // whatever the previous scene left
         auto mainCanvas = make("MainCanvas");
         mainCanvas->setActive(false);
@@ -78,7 +79,8 @@ TEST_F(LoadingSceneTest, WaitsTwoSecondsThenFollowsTheLoadAndRemovesItsObject) {
     ASSERT_TRUE(completed);
     EXPECT_EQ(scene(), "MainScene");
     EXPECT_FALSE(screen);
-    while (!shown.empty() && shown.front() == 0.25f) shown.erase(shown.begin());  // before the load began
+    while (!shown.empty() && shown.front() == 0.25f)
+        shown.erase(shown.begin());  // before the load began
     ASSERT_FALSE(shown.empty());
     for (std::size_t i = 1; i < shown.size(); ++i) EXPECT_GE(shown[i], shown[i - 1]);
     for (float f : shown) EXPECT_TRUE(f < 0.9f || f == 1.0f) << f;
@@ -86,8 +88,10 @@ TEST_F(LoadingSceneTest, WaitsTwoSecondsThenFollowsTheLoadAndRemovesItsObject) {
 }
 
 TEST(LoadingBar, ShowsTheProgressAndFullFromNineTenths) {
-    const std::pair<float, float> cases[] = {{0, 0}, {0.5f, 0.5f}, {0.89f, 0.89f}, {0.9f, 1}, {0.95f, 1}, {1, 1}};
-    for (auto [progress, shown] : cases) EXPECT_EQ(LoadingScript::barFill(progress), shown) << progress;
+    const std::pair<float, float> cases[] = {{0, 0},    {0.5f, 0.5f}, {0.89f, 0.89f},
+                                             {0.9f, 1}, {0.95f, 1},   {1, 1}};
+    for (auto [progress, shown] : cases)
+        EXPECT_EQ(LoadingScript::barFill(progress), shown) << progress;
 }
 
 }  // namespace

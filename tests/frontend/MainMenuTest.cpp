@@ -56,7 +56,10 @@ protected:
         frames(1);
         input().beginFrame();  // the key is down in one frame only
     }
-    int exitPlacements() const { return static_cast<int>(std::count(ads->shows.begin(), ads->shows.end(), "Default")); }
+    int exitPlacements() const {
+        return static_cast<int>(
+            std::count(ads.journal->shown.begin(), ads.journal->shown.end(), "cached:Default"));
+    }
 
     Ref<CanvasGroup> group;
     Ref<SceneObject> exitCanvas, playButton, music;
@@ -120,8 +123,8 @@ TEST_F(MainMenuTest, PlayAndFreeModeStoreTheModeAndLoadTheirScenes) {
         SCOPED_TRACE(c.name);
         if (!menu) buildMenu();  // the previous case left the menu scene
         audio().recorder()->plays.clear();
-        ads->shows.clear();
-        ads->interstitialLoaded = true;
+        shown().clear();
+        ads.bannerInterstitial->setInterstitialsLoaded(true);
         prefs().setInt("FreeMode", 7);
         frames(1);
         ((*menu).*c.op)();
@@ -130,7 +133,8 @@ TEST_F(MainMenuTest, PlayAndFreeModeStoreTheModeAndLoadTheirScenes) {
         EXPECT_EQ(scene(), c.scene);
         EXPECT_EQ(clicks(0.5f), c.clicks);
         EXPECT_EQ(clicks(0.7f), 0);
-        EXPECT_EQ(ads->shows, c.placement ? std::vector<std::string>{"interstitial"} : std::vector<std::string>{});
+        EXPECT_EQ(shown(), c.placement ? std::vector<std::string>{"interstitial"}
+                                       : std::vector<std::string>{});
     }
 }
 
@@ -144,7 +148,8 @@ TEST_F(MainMenuTest, OneMusicObjectSurvivesThreeVisitsAndTheSwitchActsOnIt) {
         frames(1);
     }
     int musicObjects = 0;
-    for (const Ref<SceneObject>& root : w.roots()) musicObjects += root->getComponent<MusicOn>() ? 1 : 0;
+    for (const Ref<SceneObject>& root : w.roots())
+        musicObjects += root->getComponent<MusicOn>() ? 1 : 0;
     EXPECT_EQ(musicObjects, 1);
     EXPECT_TRUE(first);
     EXPECT_TRUE(MusicOn::Instance()->objectRef() == first);
