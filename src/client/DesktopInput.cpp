@@ -203,7 +203,14 @@ void DesktopInput::moveFocus(FocusMove move) {
     const auto current = std::find_if(targets.begin(), targets.end(),
                                       [&](const Target& t) { return t.button == focused_; });
     if (current == targets.end()) {
-        // The first move picks the button nearest the middle of the window: the main action.
+        // The first move picks the panel's forward button, else the one nearest the middle of
+        // the window: the main action.
+        const auto primary = std::find_if(targets.begin(), targets.end(),
+                                          [](const Target& t) { return t.button->primary; });
+        if (primary != targets.end()) {
+            focused_ = primary->button;
+            return;
+        }
         const Vec3 middle{static_cast<float>(windowW_) / 2, static_cast<float>(windowH_) / 2, 0};
         focused_ =
             std::min_element(targets.begin(), targets.end(), [&](const Target& a, const Target& b) {

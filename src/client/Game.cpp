@@ -9,6 +9,7 @@
 #include "platform/nav/RecastNavigation.h"
 #include "platform/physics/BulletPhysics.h"
 #include "platform/prefs/PrefStore.h"
+#include "platform/ui/BackAction.h"
 
 namespace client {
 
@@ -23,6 +24,7 @@ void Game::addServices(const std::filesystem::path& assetsDir) {
     scenes_ = &world_.addService<engine::SceneManager>(assetsDir / "scenes");
     world_.addService<engine::BulletPhysics>();
     world_.addService<engine::RecastNavigation>();
+    world_.addService<engine::BackKeyRouter>();
 }
 
 Game::~Game() { engine::setPrefs(nullptr); }

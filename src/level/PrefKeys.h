@@ -2,6 +2,8 @@
 // Every key the game keeps in the preference store. The values are 32-bit integers; a key never
 // written (or erased) reads 0. Bus ownership keys are scene content (the garage's PlayerKey list).
 
+#include <string>
+
 #include "platform/prefs/PrefStore.h"
 
 namespace keys {
@@ -13,7 +15,30 @@ inline constexpr const char* kFreeMode = "FreeMode";  // 1: the garage was enter
 inline constexpr const char* kTutorial = "Tutorial";  // written 0 by level selection, never read
 inline constexpr const char* kLoading = "loading";    // written 1 by the splash, never read
 
-// Erases every key: the three reset buttons (level controller, level selection, main menu). After
-// it the balance is 0, bus 0 is chosen, "Level" and "SavedLevel" are 0.
-inline void eraseAll() { engine::prefs().deleteAll(); }
+// The best time of level 1..10, in milliseconds of game time from the level's start to the
+// moment its end zone pays out (the final panel for level 10); only a faster finish replaces it.
+// "BestTime1" .. "BestTime10"; absent: never finished.
+inline std::string bestTimeKey(int level) { return "BestTime" + std::to_string(level); }
+// Whether the player has finished `level`: levels 1..9 through "SavedLevel", level 10 (which
+// records no progress) through its best time.
+inline bool finished(int level) {
+    return level <= engine::prefs().getInt(kSavedLevel) ||
+           engine::prefs().hasKey(bestTimeKey(level));
+}
+
+// The player's settings. They all start with kSettingsPrefix, which every reset keeps, and an
+// absent key means the default, so the values are read through setting().
+inline constexpr const char* kSettingsPrefix = "settings.";
+inline constexpr const char* kMusicOn = "settings.musicOn";                    // 1 on, 0 off; on
+inline constexpr const char* kMusicVolume = "settings.musicVolume";            // percent; 100
+inline constexpr const char* kEffectsVolume = "settings.effectsVolume";        // percent; 100
+inline constexpr const char* kSteerSensitivity = "settings.steerSensitivity";  // 50..200; 100
+inline int setting(const char* key, int fallback) {
+    return engine::prefs().hasKey(key) ? engine::prefs().getInt(key) : fallback;
+}
+
+// Erases the progress: coins, buses, levels, best times (the three reset buttons: level
+// controller, level selection, main menu). The settings stay. After it the balance is 0, bus 0
+// is chosen, "Level" and "SavedLevel" are 0.
+inline void eraseAll() { engine::prefs().deleteAll(kSettingsPrefix); }
 }  // namespace keys

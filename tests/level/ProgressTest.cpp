@@ -36,14 +36,22 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgressCase{"AnyKeyCounts", "Bonus", 7, 3, 8, 8}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST_F(LevelFixture, EraseAllLeavesEveryKeyReadingZero) {
+TEST_F(LevelFixture, EraseAllLeavesEveryProgressKeyReadingZeroAndKeepsTheSettings) {
+    const std::string bestTime = keys::bestTimeKey(10);
     for (const char* key : {keys::kTotalMoney, keys::kActivePlayer, keys::kLevel, keys::kSavedLevel,
-                            keys::kFreeMode, keys::kLoading, "Bus2Owned"})
+                            keys::kFreeMode, keys::kLoading, "Bus2Owned", bestTime.c_str()})
         engine::prefs().setInt(key, 7);
+    engine::prefs().setInt(keys::kMusicOn, 0);
+    engine::prefs().setInt(keys::kSteerSensitivity, 150);
     keys::eraseAll();
-    EXPECT_TRUE(engine::prefs().all().empty());
+    using Values = std::vector<std::pair<std::string, int>>;
+    EXPECT_EQ(engine::prefs().all(),
+              (Values{{keys::kMusicOn, 0}, {keys::kSteerSensitivity, 150}}));
     EXPECT_EQ(engine::prefs().getInt(keys::kLevel), 0);
-    EXPECT_EQ(engine::prefs().getInt("Bus2Owned"), 0);
+    EXPECT_FALSE(keys::finished(1));
+    EXPECT_FALSE(keys::finished(10));
+    EXPECT_EQ(keys::setting(keys::kMusicOn, 1), 0);
+    EXPECT_EQ(keys::setting(keys::kMusicVolume, 100), 100);
 }
 
 }  // namespace

@@ -298,6 +298,12 @@ TEST_F(Focus, TheFirstMovePicksTheButtonNearestTheMiddle) {
     EXPECT_EQ(focused(), "Middle");
 }
 
+TEST_F(Focus, TheFirstMovePicksThePanelsForwardButtonWhereverItIs) {
+    button("Next", 900, 600)->primary = true;
+    devices.moveFocus(FocusMove::Next);
+    EXPECT_EQ(focused(), "Next");
+}
+
 TEST_F(Focus, ArrowsMoveToTheNearestButtonThatWay) {
     devices.moveFocus(FocusMove::Next);
     const std::pair<FocusMove, const char*> steps[] = {

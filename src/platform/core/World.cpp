@@ -446,6 +446,7 @@ void World::frame(double realDelta) {
 
     startPass();
     fixedSteps(real * time_.timeScale);
+    for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->beforeUpdate();
     updatePass();
     scheduledPass();
     sequencePass();

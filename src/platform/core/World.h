@@ -43,6 +43,7 @@ class Service {
 public:
     virtual ~Service() = default;
     virtual void fixedStep(float dt) { (void)dt; }
+    virtual void beforeUpdate() {}  // after physics, before the every-frame pass
     virtual void endOfFrame() {}
 };
 

@@ -17,6 +17,8 @@ public:
     // The device's back key (Escape, a gamepad's Back): down in the frame it was pressed only.
     bool backKeyDown() const { return backDown_; }
     void pressBackKey() { backPressed_ = true; }
+    // The press was handled (a popup closed by it): nobody else sees it this frame.
+    void consumeBackKey() { backDown_ = false; }
 
     DrivingAxes driving() const { return driving_; }
     void setDriving(DrivingAxes axes) { driving_ = axes; }

@@ -249,7 +249,10 @@ std::unique_ptr<PrefStore> PrefStore::openFile(const fs::path& file, std::string
         return nullptr;
     }
     store->upsert_.reset(upsert);
-    if (!prepare(raw, "DELETE FROM prefs", clear, problem)) return nullptr;
+    // ?1 is the prefix of the keys that stay ('' keeps none).
+    if (!prepare(raw, "DELETE FROM prefs WHERE ?1 = '' OR substr(key, 1, length(?1)) <> ?1", clear,
+                 problem))
+        return nullptr;
     store->clear_.reset(clear);
     store->file_ = file;
     return store;
@@ -272,9 +275,16 @@ void PrefStore::setInt(std::string_view key, int value) {
     run(upsert_.get(), "save '" + std::string(key) + "' = " + std::to_string(value));
 }
 
-void PrefStore::deleteAll() {
-    values_.clear();
-    if (db_) run(clear_.get(), "erase all settings");
+void PrefStore::deleteAll(std::string_view keepPrefix) {
+    std::erase_if(values_, [&](const auto& kv) {
+        return keepPrefix.empty() || !kv.first.starts_with(keepPrefix);
+    });
+    if (!db_) return;
+    sqlite3_bind_text(clear_.get(), 1, keepPrefix.empty() ? "" : keepPrefix.data(),
+                      static_cast<int>(keepPrefix.size()), SQLITE_TRANSIENT);
+    run(clear_.get(), keepPrefix.empty()
+                          ? std::string("erase all settings")
+                          : "erase all but the '" + std::string(keepPrefix) + "' settings");
 }
 
 void PrefStore::run(sqlite3_stmt* statement, std::string_view what) {

@@ -36,7 +36,9 @@ public:
     bool hasKey(std::string_view key) const;
     // A write that the disk refuses is logged and kept in memory until the game quits.
     void setInt(std::string_view key, int value);
-    void deleteAll();
+    // Erases every key, or every key but those that start with `keepPrefix` (a player's own
+    // settings outlive a reset of the progress).
+    void deleteAll(std::string_view keepPrefix = {});
     std::vector<std::pair<std::string, int>> all() const;  // sorted by key
 
     bool isPersistent() const { return db_ != nullptr; }

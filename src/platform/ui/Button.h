@@ -12,6 +12,9 @@ namespace engine {
 class Button : public Component {
 public:
     bool interactable = true;
+    // The button that goes forward in its panel (Resume, Next, Try again): the keyboard's first
+    // move lands on it, so Tab and Enter never start with a destructive one.
+    bool primary = false;
     Ref<SceneObject> target;  // the object whose component receives the click
     std::string targetType;   // the component type on `target`
     std::string op;           // the operation to call
@@ -32,6 +35,7 @@ public:
 
     static void reflect(TypeBuilder<Button>& t) {
         t.field("interactable", &Button::interactable)
+            .field("primary", &Button::primary)
             .field("target", &Button::target)
             .field("targetType", &Button::targetType)
             .field("op", &Button::op)

@@ -149,6 +149,18 @@ TEST_P(PrefStoreKindTest, DeleteAllLeavesEveryKeyReadingZero) {
     EXPECT_EQ(store->all(), (Values{{"audio.volume", 5}}));
 }
 
+TEST_P(PrefStoreKindTest, DeleteAllButAPrefixKeepsExactlyThoseKeys) {
+    auto store = makeStore();
+    for (const char* key : {"audio.volume", "audio", "audiobook", "best.route1", "x.audio.y"})
+        store->setInt(key, 1);
+    store->deleteAll("audio.");
+    EXPECT_EQ(store->all(), (Values{{"audio.volume", 1}}));
+    if (GetParam().persistent) {
+        store.reset();
+        EXPECT_EQ(openStore()->all(), (Values{{"audio.volume", 1}}));
+    }
+}
+
 TEST_F(PrefStoreTest, ValuesSurviveCloseAndReopen) {
     const Values written{{"extreme.max", std::numeric_limits<int>::max()},
                          {"extreme.max-1", std::numeric_limits<int>::max() - 1},
