@@ -1,5 +1,7 @@
 #include "client/DesktopPause.h"
 
+#include <string>
+
 #include "platform/core/Engine.h"
 #include "platform/vehicle/DrivingControls.h"
 
@@ -23,20 +25,40 @@ engine::Component* findActive(const engine::TypeInfo& type) {
     return nullptr;
 }
 
+// The active level controller and whether its pause panel is open; none when no level runs.
+struct Level {
+    engine::Component* manager = nullptr;
+    bool paused = false;
+};
+
+Level runningLevel() {
+    const engine::TypeInfo* type = engine::registry().find("GameManager");
+    const engine::FieldInfo* panelField = type ? type->findField("PausePanel") : nullptr;
+    engine::Component* manager = panelField ? findActive(*type) : nullptr;
+    if (!manager) return {};
+    const engine::Value panel = panelField->get(*manager);
+    const auto* ref = std::get_if<engine::Ref<engine::SceneObject>>(&panel);
+    return {manager, ref && *ref && (*ref)->activeSelf()};
+}
+
+bool callOp(engine::Component& manager, const char* op, const char* why) {
+    const engine::OpInfo* info = manager.type().findOp(op);
+    return info && engine::world().guarded(manager, std::string(op) + " (" + why + ")",
+                                           [&] { info->call(manager, engine::Value{}); });
+}
+
 }  // namespace
 
 bool pauseRunningLevel() {
-    const engine::TypeInfo* type = engine::registry().find("GameManager");
-    const engine::FieldInfo* panelField = type ? type->findField("PausePanel") : nullptr;
-    const engine::OpInfo* pause = type ? type->findOp("pauseGame") : nullptr;
-    if (!panelField || !pause || !engine::DrivingControls::shown()) return false;
-    engine::Component* manager = findActive(*type);
-    if (!manager) return false;
-    const engine::Value panel = panelField->get(*manager);
-    const auto* ref = std::get_if<engine::Ref<engine::SceneObject>>(&panel);
-    if (ref && *ref && (*ref)->activeSelf()) return false;
-    return engine::world().guarded(*manager, "pauseGame (the game lost the player's attention)",
-                                   [&] { pause->call(*manager, engine::Value{}); });
+    const Level level = runningLevel();
+    if (!level.manager || level.paused || !engine::DrivingControls::shown()) return false;
+    return callOp(*level.manager, "pauseGame", "the game lost the player's attention");
+}
+
+bool togglePause() {
+    const Level level = runningLevel();
+    if (level.manager && level.paused) return callOp(*level.manager, "resumeGame", "pause key");
+    return pauseRunningLevel();
 }
 
 }  // namespace client

@@ -11,4 +11,8 @@ namespace client {
 // Returns whether it paused.
 bool pauseRunningLevel();
 
+// The pause key: pauses a level being driven, and resumes a paused one ("resumeGame", as the
+// panel's Resume button). Returns whether it did either.
+bool togglePause();
+
 }  // namespace client

@@ -1,5 +1,8 @@
 #include "level/GameManager.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "ads/AdManager.h"
@@ -9,6 +12,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/audio/Mixer.h"
 #include "platform/content/SceneManager.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/prefs/PrefStore.h"
 
 using engine::prefs;
@@ -21,6 +25,14 @@ namespace {
 constexpr int kSuccessReward = 300;
 constexpr int kCoinBonus = 500;
 constexpr float kClickVolume = 0.7f;
+constexpr float kDrivingDrag = 0.05f;
+
+constexpr const char* kFreeRideText =
+    "Free ride: no mission and no clock. Drive anywhere in town; the pause button takes you back "
+    "to the menu.";
+constexpr const char* kDriveOnText =
+    "Level complete! Drive on as long as you like. The pause button has the next level and the "
+    "menu.";
 }  // namespace
 
 void GameManager::reflect(engine::TypeBuilder<GameManager>& t) {
@@ -51,6 +63,10 @@ void GameManager::reflect(engine::TypeBuilder<GameManager>& t) {
         .field("l", &GameManager::l)
         .field("ButtonClickSound", &GameManager::ButtonClickSound)
         .field("BannerAd", &GameManager::BannerAd)
+        .field("levelEnded", &GameManager::levelEnded)
+        .field("failReasonText", &GameManager::failReasonText)
+        .field("coinTexts", &GameManager::coinTexts)
+        .field("pauseNextButton", &GameManager::pauseNextButton)
         .op("loadLevel", &GameManager::loadLevel)
         .op("openSuccessPanel", &GameManager::openSuccessPanel)
         .op("closeSuccessPanel", &GameManager::closeSuccessPanel)
@@ -87,12 +103,16 @@ void GameManager::started() {
     SuccessPanel->setActive(false);
     PausePanel->setActive(false);
     lvl = prefs().getInt(keys::kLevel);
-    if (!isMissionLevel(lvl))
+    if (!isMissionLevel(lvl)) {
         engine::log().info("Level " + std::to_string(lvl) + " is not one of the " +
                            std::to_string(kLevelCount) + " levels: free ride, no mission");
+        instructionText->component<engine::Text>().setTextUtf8(kFreeRideText);
+    }
     for (; l < kLevelCount; ++l) levels[l]->setActive(false);
     loadLevel();
     money = prefs().getInt(keys::kTotalMoney);
+    startTime_ = engine::world().time().gameTime;
+    showCoins();
 }
 
 void GameManager::loadLevel() {
@@ -110,9 +130,12 @@ void GameManager::destroyed() {
 }
 
 void GameManager::openSuccessPanel() {
+    levelEnded = true;
     audioSource().playOneShot(successSound);
-    money += kSuccessReward;
-    prefs().setInt(keys::kTotalMoney, money);
+    // From the stored balance, so that coins a video paid during the level are kept.
+    money = keys::addToBalance(kSuccessReward);
+    showCoins();
+    recordBestTime();
     SuccessPanel->setActive(true);
     AdManager::Instance().bannerView->hide();
     invoke("ShowBannerAd", 1);
@@ -122,15 +145,36 @@ void GameManager::openSuccessPanel() {
 }
 
 void GameManager::ShowBannerAd() {
+    if (!SuccessPanel->activeSelf()) return;  // the player drove on within the second
     BannerAd->setActive(true);
     AdManager::Instance().WinBanner->show();
 }
 
-void GameManager::failLevel(engine::Ref<engine::SceneObject> gauge) {
+void GameManager::recordBestTime() {
+    const double ms = std::round((engine::world().time().gameTime - startTime_) * 1000);
+    const int time = static_cast<int>(std::min<double>(ms, std::numeric_limits<int>::max()));
+    const std::string key = keys::bestTimeKey(lvl);
+    if (!prefs().hasKey(key) || time < prefs().getInt(key)) prefs().setInt(key, time);
+}
+
+void GameManager::failLevel(engine::Ref<engine::SceneObject> gauge, const std::string& reason) {
+    if (levelEnded) return;  // the bus reached the end in time
     hideRccCanvas();
     audioSource().playOneShot(failSound);
     gauge->setActive(false);
+    failReasonText->setTextUtf8(reason);
     openFailPanel();
+}
+
+void GameManager::showCoins() {
+    for (const engine::Ref<engine::Text>& t : coinTexts) t->setTextUtf8(std::to_string(money));
+}
+
+void GameManager::releaseBus() {
+    engine::Rigidbody& bus = playerBus()->component<engine::Rigidbody>();
+    bus.drag = kDrivingDrag;
+    bus.removeAllConstraints();
+    bus.isKinematic = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -140,10 +184,23 @@ void GameManager::failLevel(engine::Ref<engine::SceneObject> gauge) {
 void GameManager::closeSuccessPanel() {
     SuccessPanel->setActive(false);
     setTimeScale(1);
+    // "Keep driving": the won level goes on with the bus in the player's hands, without the
+    // panel's backdrop and win banner; the pause panel now leads on to the next level.
+    blackImg->setActive(false);
+    BannerAd->setActive(false);
+    AdManager& ads = AdManager::Instance();
+    ads.WinBanner->hide();
+    ads.bannerView->show();
+    pauseNextButton->setActive(true);
+    instructionText->component<engine::Text>().setTextUtf8(kDriveOnText);
+    releaseBus();
+    showRccCanvas();
 }
 
 void GameManager::openFailPanel() {
     setTimeScale(0);
+    money = prefs().getInt(keys::kTotalMoney);
+    showCoins();
     FailPanel->setActive(true);
     Fail += 1;
 }
@@ -222,8 +279,8 @@ void GameManager::resetPlayer() {
 }
 
 void GameManager::addCoins() {
-    money += kCoinBonus;
-    prefs().setInt(keys::kTotalMoney, money);
+    money = keys::addToBalance(kCoinBonus);
+    showCoins();
 }
 
 void GameManager::rateUs() { AdManager::Instance().RateUs(); }

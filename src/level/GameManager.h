@@ -3,6 +3,8 @@
 // time scale, keeps the in-scene coin balance, handles the panel buttons and scene changes, and
 // calls the ad placements of the game scene.
 
+#include <string>
+
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
@@ -38,6 +40,15 @@ public:
     int l = 0;
     engine::AudioClip ButtonClickSound;
     engine::Ref<engine::SceneObject> BannerAd;
+
+    // Once the bus has reached the level's end zone the level is won for good: nothing drains,
+    // counts down or fails any more, whether the player rests on the success panel or drives on.
+    bool levelEnded = false;
+    engine::Ref<engine::Text> failReasonText;  // on the failure panel: why the level failed
+    // The coin balance, in digits beside a coin, on the success and failure panels.
+    engine::CheckedArray<engine::Ref<engine::Text>> coinTexts;
+    // The pause panel's way on to the next level, shown once the player drives on in a won level.
+    engine::Ref<engine::SceneObject> pauseNextButton;
 
     // The level controller of the loaded game scene; set when it starts, never cleared.
     static engine::Ref<GameManager> Instance;
@@ -77,8 +88,18 @@ public:
     // The source on this object that plays the controller's, the spawner's and the timer's sounds.
     engine::AudioSource& audioSource() const { return object().component<engine::AudioSource>(); }
     // The two ways to fail (fuel gauge empty, countdown at 0) share this: hide the driving
-    // controls, play failSound, hide `gauge` (the one that ran out), open the failure panel.
-    void failLevel(engine::Ref<engine::SceneObject> gauge);
+    // controls, play failSound, hide `gauge` (the one that ran out), say `reason` on the failure
+    // panel and open it. A level that has ended does not fail.
+    void failLevel(engine::Ref<engine::SceneObject> gauge, const std::string& reason);
+    // Keeps the time from the level's start to now as the level's best time when it is faster.
+    void recordBestTime();
 
     static void reflect(engine::TypeBuilder<GameManager>& t);
+
+private:
+    void showCoins();
+    // Gives the bus back to the player: no brake, no freeze.
+    void releaseBus();
+
+    double startTime_ = 0;  // game time at the level's start
 };

@@ -90,9 +90,11 @@ void Manager::update() {
 }
 
 void Manager::drainFuel() {
+    GameManager& gm = GameManager::Instance.get();
+    if (gm.levelEnded) return;  // the bus is at the pump, or the level is won
     engine::Image& filler = fillerImage.get();
     filler.setFillAmount(filler.fillAmount() + engine::deltaTime() * kFuelPerSecond);
-    GameManager& gm = GameManager::Instance.get();
     // openFailPanel raises Fail to 2, so an empty gauge fails the level once.
-    if (filler.fillAmount() == 0 && gm.Fail == 1) gm.failLevel(fuelBar);
+    if (filler.fillAmount() == 0 && gm.Fail == 1)
+        gm.failLevel(fuelBar, "Out of fuel! Drive to the fuel station before the gauge runs dry.");
 }

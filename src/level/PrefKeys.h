@@ -2,6 +2,8 @@
 // Every key the game keeps in the preference store. The values are 32-bit integers; a key never
 // written (or erased) reads 0. Bus ownership keys are scene content (the garage's PlayerKey list).
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "platform/prefs/PrefStore.h"
@@ -14,6 +16,17 @@ inline constexpr const char* kSavedLevel = "SavedLevel";      // highest level f
 inline constexpr const char* kFreeMode = "FreeMode";  // 1: the garage was entered in free mode
 inline constexpr const char* kTutorial = "Tutorial";  // written 0 by level selection, never read
 inline constexpr const char* kLoading = "loading";    // written 1 by the splash, never read
+
+// Adds `coins` to the stored balance and returns the new balance. Read from the store at the
+// moment of the change, so that no other writer's coins are lost; the balance stops at the largest
+// value the store holds.
+inline int addToBalance(int coins) {
+    const long long sum = static_cast<long long>(engine::prefs().getInt(kTotalMoney)) + coins;
+    const int total = static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(),
+                                                             std::numeric_limits<int>::max()));
+    engine::prefs().setInt(kTotalMoney, total);
+    return total;
+}
 
 // The best time of level 1..10, in milliseconds of game time from the level's start to the
 // moment its end zone pays out (the final panel for level 10); only a faster finish replaces it.

@@ -20,12 +20,15 @@ engine::Sequence TimerScript::LoseTime() {
 }
 
 void TimerScript::update() {
+    GameManager& gm = GameManager::Instance.get();
+    if (gm.levelEnded) {
+        stopSequence("LoseTime");  // the clock stops where the bus reached the end
+        return;
+    }
     countdownText->setTextUtf8(std::to_string(timeLeft));
     if (timeLeft > 0) return;
-    GameManager& gm = GameManager::Instance.get();
-    if (gm.SuccessPanel->activeInHierarchy()) return;  // a won level is never failed
     stopSequence("LoseTime");
     countdownText->setTextUtf8("Times Up!");
     // Switches this object off too, which ends this check.
-    gm.failLevel(gm.timer);
+    gm.failLevel(gm.timer, "Time's up! Reach the school before the countdown ends.");
 }

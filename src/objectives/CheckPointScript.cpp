@@ -14,6 +14,9 @@ void CheckPointScript::started() { rb = playerBus()->getComponent<engine::Rigidb
 void CheckPointScript::triggerEntered(engine::Ref<engine::SceneObject> other) {
     object().component<engine::MiniMapMarker>().isActive = false;
     if (other != playerBus()) return;
+    // The objective this checkpoint opened has done its job and gone (a boarding zone after the
+    // children got on): the route has moved on, and a stopping point must not hold the bus again.
+    if (!next && !next.isNull()) return;
     if (increaseDrag) {
         rb->drag = kBrakeDrag;
         invoke("Kinem", kFreezeDelay);

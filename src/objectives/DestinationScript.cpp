@@ -28,9 +28,11 @@ void DestinationScript::update() {
 }
 
 void DestinationScript::triggerEntered(engine::Ref<engine::SceneObject> other) {
+    if (stopStarted_) return;
     brake();
     if (other != playerBus()) return;
     if (!destination) {
+        stopStarted_ = true;
         startSequence("controlDestination");
     } else if (!levelEndStarted_) {
         levelEndStarted_ = true;
@@ -67,6 +69,7 @@ void DestinationScript::swapObjects() {
 
 engine::Sequence DestinationScript::endLevel() {
     engine::Ref<GameManager> gm = GameManager::Instance;
+    gm->levelEnded = true;  // from here on nothing can fail the level
     gm->rccCanvas->setActive(false);
     // Pays the level, then removes the zone, which ends this sequence.
     auto success = [this, gm] {
@@ -80,7 +83,8 @@ engine::Sequence DestinationScript::endLevel() {
             co_await engine::seconds(4);
             gm->openSuccessPanel();
             co_await engine::seconds(5);
-            gm->hideRccCanvas();
+            // Unless the player has already driven on from the panel.
+            if (gm->SuccessPanel->activeSelf()) gm->hideRccCanvas();
             engine::destroy(objectRef());
             break;
         case 2:
@@ -101,6 +105,7 @@ engine::Sequence DestinationScript::endLevel() {
             co_await engine::seconds(level == 2 ? 6 : 5);
             if (level == 10) {
                 // The last level shows the final panel: no sound, no coins, no progress.
+                gm->recordBestTime();
                 gm->blackImg->setActive(true);
                 gm->SuccessPanel2->setActive(true);
                 engine::destroy(objectRef());

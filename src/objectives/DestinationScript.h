@@ -23,7 +23,9 @@ public:
     void update() override;
     // Any collider brakes the bus; only the bus itself starts a sequence. A level-end zone runs
     // its closing sequence once, so a bus that drives out and back in before the zone is gone is
-    // braked again but is not paid twice; a stop zone runs its stop sequence on every entry.
+    // braked again but is not paid twice. A stop zone makes its stop once: once the bus has
+    // driven in, later entries neither brake nor exchange it again, since nothing would release
+    // the brake and the objective it opened may be gone.
     void triggerEntered(engine::Ref<engine::SceneObject> other) override;
 
     engine::Sequence controlDestination();
@@ -34,4 +36,5 @@ public:
 private:
     void swapObjects();
     bool levelEndStarted_ = false;
+    bool stopStarted_ = false;
 };

@@ -1,7 +1,9 @@
 // The level controller's panels, buttons, scene changes, coins, progress and banners.
 
 #include "ads/AdIds.h"
+#include "ads/WatchVideo.h"
 #include "level/LevelFixture.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace leveltest {
 namespace {
@@ -59,14 +61,90 @@ INSTANTIATE_TEST_SUITE_P(Levels, Success,
                                            SuccessCase{"LastPayingLevel", 9, 8, 9}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-TEST_F(LevelFixture, CoinsAddToTheInSceneCopyAndReplaceOtherWrites) {
+TEST_F(LevelFixture, CoinsAddToTheStoredBalanceSoNoOtherWriteIsLost) {
     engine::prefs().setInt(keys::kTotalMoney, 200);
     startLevel(2);
     engine::prefs().setInt(keys::kTotalMoney, 9999);  // written behind the controller's back
     call("addCoins");
-    EXPECT_EQ(engine::prefs().getInt(keys::kTotalMoney), 700);
+    EXPECT_EQ(engine::prefs().getInt(keys::kTotalMoney), 10499);
     call("openSuccessPanel");
-    EXPECT_EQ(engine::prefs().getInt(keys::kTotalMoney), 1000);
+    EXPECT_EQ(engine::prefs().getInt(keys::kTotalMoney), 10799);
+    EXPECT_EQ(gm().money, 10799);
+    EXPECT_EQ(textOf(s.coins), "10799");
+}
+
+TEST_F(LevelFixture, CoinsOfTheFailurePanelsVideoSurviveTheWin) {
+    engine::prefs().setInt(keys::kTotalMoney, 100);
+    startLevel(4);
+    WatchVideo& video = s.failPanel->addComponent<WatchVideo>().get();
+    call("openFailPanel");
+    EXPECT_EQ(textOf(s.coins), "100") << "the panel shows the balance";
+    video.ifvideowatched();
+    EXPECT_EQ(engine::prefs().getInt(keys::kTotalMoney), 600);
+    call("closeFailPanel");
+    call("openSuccessPanel");
+    EXPECT_EQ(engine::prefs().getInt(keys::kTotalMoney), 900);
+}
+
+TEST_F(LevelFixture, KeepDrivingGivesTheBusBackInTheWonLevel) {
+    startLevel(7);
+    engine::Rigidbody& bus = s.newBus->addComponent<engine::Rigidbody>().get();
+    bus.drag = 5;  // braked and frozen by the level's end zone
+    bus.isKinematic = true;
+    bus.constraints = engine::FreezeAll;
+    call("openSuccessPanel");
+    runFor(1.5);
+    ASSERT_TRUE(s.bannerAd->activeSelf());
+
+    call("closeSuccessPanel");
+    EXPECT_FALSE(active(s.successPanel));
+    EXPECT_FALSE(active(s.blackImg));
+    EXPECT_FALSE(active(s.bannerAd));
+    EXPECT_FALSE(winBanner().isVisible());
+    EXPECT_TRUE(topBanner().isVisible());
+    EXPECT_TRUE(active(s.rccCanvas));
+    EXPECT_TRUE(active(s.pauseNextButton)) << "the pause panel leads on to the next level";
+    EXPECT_FALSE(bus.isKinematic);
+    EXPECT_EQ(bus.drag, 0.05f);
+    EXPECT_EQ(bus.constraints, engine::FreezeNone);
+    EXPECT_NE(textOf(s.instructionText).find("Level complete"), std::string::npos);
+    EXPECT_EQ(w.timeScale(), 1);
+    EXPECT_TRUE(gm().levelEnded);
+
+    call("pauseGame");
+    call("resumeGame");
+    EXPECT_TRUE(active(s.rccCanvas));
+    EXPECT_EQ(errorCount(), 0) << logText();
+}
+
+TEST_F(LevelFixture, DrivingOnWithinTheSecondKeepsTheWinBannerAway) {
+    startLevel(2);
+    call("openSuccessPanel");
+    call("closeSuccessPanel");
+    runFor(2);
+    EXPECT_FALSE(s.bannerAd->activeSelf());
+    EXPECT_FALSE(winBanner().isVisible());
+}
+
+TEST_F(LevelFixture, AWinKeepsTheFastestTimeOfTheLevel) {
+    startLevel(3);
+    const std::string key = keys::bestTimeKey(3);
+    runFor(90);
+    call("openSuccessPanel");
+    EXPECT_NEAR(engine::prefs().getInt(key), 90000, 20);
+    EXPECT_TRUE(keys::finished(3));
+
+    engine::prefs().setInt(key, 60000);  // an earlier, faster run
+    gm().recordBestTime();
+    EXPECT_EQ(engine::prefs().getInt(key), 60000);
+    engine::prefs().setInt(key, 120000);
+    gm().recordBestTime();
+    EXPECT_NEAR(engine::prefs().getInt(key), 90000, 20);
+}
+
+TEST_F(LevelFixture, FreeRideExplainsItselfOnTheInstructionPanel) {
+    startLevel(0);
+    EXPECT_NE(textOf(s.instructionText).find("Free ride"), std::string::npos);
 }
 
 TEST_F(LevelFixture, LeavingTheGameSceneSwapsTheBannersBack) {

@@ -14,7 +14,8 @@
 //   Canvas/FailPanel, SuccessPanel, PausePanel          active in the file (the controller hides
 //                                                       them)
 //   Canvas/SuccessPanel2, InstructionPanel, BlackImg, BannerAd     inactive
-//   Canvas/InstructionText (Text), CheckPointCounterText (Text), InstructionBtn (Button)
+//   Canvas/InstructionText (Text), CheckPointCounterText (Text), InstructionBtn (Button),
+//          FailReason (Text), Coins (Text), PauseNextButton (inactive)
 //   Canvas/RccCanvas               the driving controls, active
 //   Canvas/Fader                   Animator with "Fade_Out" (alpha 0 -> 1) and "Fade_In" (1 -> 0),
 //                                  1 s each, on a CanvasGroup
@@ -79,6 +80,7 @@ struct LevelScene {
     Ref<SceneObject> levelChanger, rccCam;
     Ref<SceneObject> canvas, failPanel, successPanel, successPanel2, pausePanel, instructionPanel;
     Ref<SceneObject> instructionText, checkPointCounterText, instructionBtn, blackImg, bannerAd;
+    Ref<SceneObject> failReason, coins, pauseNextButton;
     Ref<SceneObject> rccCanvas, fader, fuelBar, filler, timer, countdownText, miniMap;
 };
 
@@ -250,6 +252,11 @@ private:
         add<engine::Text>(s.checkPointCounterText);
         s.instructionBtn = make("InstructionBtn", s.canvas);
         add<engine::Button>(s.instructionBtn);
+        s.failReason = make("FailReason", s.canvas);
+        add<engine::Text>(s.failReason);
+        s.coins = make("Coins", s.canvas);
+        add<engine::Text>(s.coins);
+        s.pauseNextButton = make("PauseNextButton", s.canvas, false);
         s.rccCanvas = make("RccCanvas", s.canvas);
         s.miniMap = make("MiniMap", s.canvas);
         add<engine::MiniMap>(s.miniMap);
@@ -301,6 +308,9 @@ private:
         g.miniMap = s.miniMap;
         g.ButtonClickSound = {"click"};
         g.BannerAd = s.bannerAd;
+        g.failReasonText = s.failReason->getComponent<engine::Text>();
+        g.coinTexts = {s.coins->getComponent<engine::Text>()};
+        g.pauseNextButton = s.pauseNextButton;
 
         m.animator = s.fader->getComponent<engine::Animator>();
         m.fader = s.fader;

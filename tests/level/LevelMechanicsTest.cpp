@@ -2,6 +2,7 @@
 // countdown of level 8.
 
 #include "level/LevelFixture.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace leveltest {
 namespace {
@@ -42,6 +43,28 @@ TEST_F(LevelFixture, PauseStopsTheDrain) {
     call("resumeGame");
     runFor(100);
     EXPECT_NEAR(fuel(), before - 0.0016 * 100, 1e-3);
+}
+
+TEST_F(LevelFixture, AFailureSaysWhy) {
+    startLevel(4);
+    s.filler->component<engine::Image>().setFillAmount(0.001f);
+    ASSERT_TRUE(runUntil([&] { return active(s.failPanel); }, 60 * 60));
+    EXPECT_NE(textOf(s.failReason).find("Out of fuel"), std::string::npos);
+}
+
+TEST_F(LevelFixture, AWonLevelNeitherDrainsNorFails) {
+    startLevel(4);
+    runFor(10);
+    gm().levelEnded = true;  // the bus reached the pump
+    const float atThePump = fuel();
+    call("openSuccessPanel");
+    runFor(700);
+    EXPECT_EQ(fuel(), atThePump);
+    EXPECT_FALSE(active(s.failPanel));
+    call("closeSuccessPanel");  // drive on
+    runFor(700);
+    EXPECT_FALSE(active(s.failPanel));
+    EXPECT_EQ(playsOf("fail").size(), 0u);
 }
 
 TEST_F(LevelFixture, OnlyLevelFourDrainsFuel) {
@@ -129,6 +152,7 @@ class Countdown : public LevelFixture, public ::testing::WithParamInterface<Time
 TEST_P(Countdown, FailsOnlyALevelNotWon) {
     const TimerCase& c = GetParam();
     startLevel(8);
+    s.newBus->addComponent<engine::Rigidbody>();  // driven on after the win
     if (c.won) call("openSuccessPanel");
     timerScript().timeLeft = c.timeLeft;
     s.timer->setActive(true);
@@ -143,6 +167,12 @@ TEST_P(Countdown, FailsOnlyALevelNotWon) {
         EXPECT_FALSE(active(s.failPanel)) << "a won level is never failed";
         EXPECT_TRUE(s.timer->activeSelf());
         EXPECT_EQ(playsOf("fail").size(), 0u);
+        EXPECT_EQ(timerScript().timeLeft, c.timeLeft) << "the clock stopped at the win";
+        call("closeSuccessPanel");  // drive on
+        runFor(8);
+        EXPECT_FALSE(active(s.failPanel));
+    } else {
+        EXPECT_EQ(textOf(s.failReason).rfind("Time's up!", 0), 0u);
     }
     EXPECT_EQ(errorCount(), 0) << logText();
 }

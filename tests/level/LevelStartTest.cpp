@@ -264,7 +264,8 @@ TEST_P(FreeRide, PlacesTheBusAtTheFirstSpawnPointWithoutAMission) {
     expectAt(s.bus0, s.spawnPoints[0]);
     EXPECT_TRUE(miniMap().target == s.bus0);
     EXPECT_TRUE(active(s.rccCanvas)) << "the driving controls are shown";
-    EXPECT_TRUE(textOf(s.instructionText).empty()) << "no mission wrote an instruction";
+    EXPECT_EQ(textOf(s.instructionText).rfind("Free ride", 0), 0u)
+        << "no mission, but a word on it";
     EXPECT_EQ(gm().money, 700);
     EXPECT_EQ(faderAnimator().currentState(), "Fade_In");
     EXPECT_EQ(w.timeScale(), 1);

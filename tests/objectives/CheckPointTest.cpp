@@ -115,6 +115,27 @@ TEST_F(CheckPointTest, AStopAfterTheCheckpointStartedLeavesItHoldingTheOldBus) {
     EXPECT_EQ(errorCount(), 0) << logText();
 }
 
+TEST_F(CheckPointTest, AStoppingPointWhoseBoardingHasEndedNeverHoldsTheBusAgain) {
+    startZoneLevel(1);
+    checkpoint(true);
+    enter(point, bus());
+    runFor(1.5);
+    ASSERT_TRUE(body(bus()).isKinematic);
+    // The boarding zone it opened does its job, releases the bus and removes itself.
+    engine::destroy(next);
+    body(bus()).isKinematic = false;
+    body(bus()).drag = kDrivingDrag;
+    frame();
+    const int counter = gm().checkPointCounter;
+
+    enter(point, bus());  // the player drives back into the stop
+    runFor(2);
+    EXPECT_EQ(body(bus()).drag, kDrivingDrag);
+    EXPECT_FALSE(body(bus()).isKinematic);
+    EXPECT_EQ(gm().checkPointCounter, counter);
+    EXPECT_EQ(errorCount(), 0) << logText();
+}
+
 TEST_F(CheckPointTest, AMissingMinimapIconStopsThePassAtItsFirstStep) {
     startZoneLevel(5);
     point = object("CheckPoint", root());

@@ -99,21 +99,27 @@ TEST_F(DestinationTest, TheStopExchangesTheBusBehindTheFadeAndShowsTheNextInstru
     EXPECT_EQ(errorCount(), 0) << logText();
 }
 
-TEST_F(DestinationTest, StopZonesRunTheirStopSequenceOnEveryEntry) {
+TEST_F(DestinationTest, AStopZoneMakesItsStopOnceAndNeverHoldsTheBusAgain) {
     startZoneLevel(2);
     zone(false);
     enter(zoneObject, bus());
+    enter(zoneObject, bus());  // out and back in during the fade: still one stop
     runFor(3.5);
     call("closeInstructionPanel");
-    next->setActive(false);
+    ASSERT_EQ(body(s.bus1).drag, kDrivingDrag);
+    engine::destroy(next);  // the objective it opened has done its job
+    frame();
 
-    // The replacement bus drives back in: the stop runs again (it exchanges bus 1 for itself).
+    // The replacement bus drives back in, and a student after it: nothing happens.
     enter(zoneObject, bus());
-    EXPECT_EQ(faderState(), "Fade_Out");
-    EXPECT_NEAR(timeUntil([&] { return active(s.instructionPanel); }, 5), 3, kHalfFrame);
-    EXPECT_TRUE(active(next));
-    EXPECT_TRUE(active(s.bus1));
+    enter(zoneObject, student());
+    runFor(4);
+    EXPECT_EQ(faderState(), "Fade_In");
+    EXPECT_FALSE(active(s.instructionPanel));
+    EXPECT_EQ(body(s.bus1).drag, kDrivingDrag);
     EXPECT_EQ(bus(), s.bus1);
+    EXPECT_TRUE(active(s.bus1));
+    EXPECT_EQ(errorCount(), 0) << logText();
 }
 
 TEST_F(DestinationTest, AfterAStopEveryBusCheckComparesWithTheReplacementBus) {
@@ -338,22 +344,21 @@ TEST_F(DestinationTest, TheFuelLevelRefillsTheGaugeFromTheMomentFuelIsSet) {
     runFor(1.5);
     EXPECT_TRUE(d.fuel);
     EXPECT_TRUE(pop.IsPlaying("FuelPopCenter"));
-    // Until now only the level's own drain has touched the gauge.
-    const float atFuel = kStart - 1.5f * kDrain;
-    EXPECT_NEAR(fuel(), atFuel, 1e-4f);
+    // The bus is at the pump: the level's drain stopped at the entry.
+    EXPECT_EQ(fuel(), kStart);
 
     runFor(2);
-    EXPECT_NEAR(fuel(), atFuel + 2 * (kRefill - kDrain), 0.005f);
+    EXPECT_NEAR(fuel(), kStart + 2 * kRefill, 0.005f);
     timeUntil([&] { return fuel() == 1.0f; }, 6);
-    EXPECT_NEAR(now() - entry, 1.5 + (1 - atFuel) / (kRefill - kDrain), 2 * kFrame);
+    EXPECT_NEAR(now() - entry, 1.5 + (1 - kStart) / kRefill, 2 * kFrame);
 
     timeUntil([&] { return !zoneObject; }, 6);
     EXPECT_NEAR(now() - entry, 7.5, kHalfFrame);
     EXPECT_FALSE(active(s.fuelBar));
-    // With the zone gone only the drain is left.
+    // The level is won: nothing drains any more.
     filler.setFillAmount(0.5f);
     runFor(2);
-    EXPECT_NEAR(fuel(), 0.5f - 2 * kDrain, 1e-4f);
+    EXPECT_EQ(fuel(), 0.5f);
     EXPECT_EQ(errorCount(), 0) << logText();
 }
 

@@ -64,6 +64,20 @@ TEST_F(DesktopPause, APausedLevelIsNotPausedAgain) {
     EXPECT_EQ(clickSounds(), 1u);
 }
 
+TEST_F(DesktopPause, ThePauseKeyPausesAndResumes) {
+    EXPECT_TRUE(client::togglePause());
+    EXPECT_TRUE(manager->PausePanel->activeSelf());
+    EXPECT_TRUE(client::togglePause());
+    EXPECT_FALSE(manager->PausePanel->activeSelf());
+    EXPECT_FLOAT_EQ(w.timeScale(), 1);
+    EXPECT_TRUE(manager->rccCanvas->activeSelf());
+    EXPECT_TRUE(manager->instructionBtn->object().activeSelf());
+    EXPECT_EQ(clickSounds(), 2u) << "as the pause and resume buttons sound";
+    manager->rccCanvas->setActive(false);  // a cut scene: nothing to pause
+    EXPECT_FALSE(client::togglePause());
+    EXPECT_EQ(log().errorCount(), 0);
+}
+
 using NothingToPause = DesktopPause;
 
 TEST_P(NothingToPause, WhenNoLevelIsBeingDriven) {
