@@ -232,6 +232,26 @@ def lock():
     return pic
 
 
+def stroke(pic, a, b, width, paint):
+    """A straight stroke from a to b, `width` thick, with round ends: a disc every half pixel."""
+    (ax, ay), (bx, by) = a, b
+    steps = max(1, int(math.hypot(bx - ax, by - ay) * 2))
+    for i in range(steps + 1):
+        t = i / steps
+        pic.circle(ax + (bx - ax) * t, ay + (by - ay) * t, width / 2, paint)
+
+
+def done_badge():
+    """The mark on a finished level's button: a white tick on a green disc."""
+    pic = Picture(64, 64)
+    pic.circle(32, 34, 29, (0, 0, 0, 0.3))
+    pic.circle(32, 32, 29, hex_colour("#ffffff"))
+    pic.circle(32, 32, 25, vertical(hex_colour("#2ecc71"), hex_colour("#1e9e55"), 7, 57))
+    stroke(pic, (17, 31), (29, 43), 9, WHITE)
+    stroke(pic, (25, 44), (48, 20), 9, WHITE)
+    return pic
+
+
 def vehicle(pic, x, y, length, height, body, cab_front=True, label=None):
     """A side view of a bus-like vehicle facing right, its body's top-left at (x, y)."""
     outline = shade(body, 0.45)
@@ -369,6 +389,7 @@ def sprites():
     out["button_round"] = round_button()
     out["panel"] = panel()
     out["coin"] = coin()
+    out["done"] = done_badge()
     out["banner_a"] = promo_banner("CITY TAXI", "#0984e3", "#636e72", "#fdcb6e", True)
     out["banner_b"] = promo_banner("CARGO TRUCK", "#e17055", "#6d4c41", "#00b894", False)
     out["banner_c"] = promo_banner("FIRE RESCUE", "#6c5ce7", "#2d3436", "#d63031", True)

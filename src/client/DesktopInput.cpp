@@ -257,15 +257,11 @@ void DesktopInput::activateFocus() {
 
 // --- Settings -------------------------------------------------------------------------------
 
-int DesktopInput::sensitivityPercent() const {
-    const int stored = engine::prefs().getInt(kSensitivityKey);
-    return stored == 0 ? kDefaultSensitivity : std::clamp(stored, kMinSensitivity, kMaxSensitivity);
-}
+int DesktopInput::sensitivityPercent() const { return settings::steerSensitivity(); }
 
 void DesktopInput::changeSensitivity(int steps) {
-    const int value = std::clamp(sensitivityPercent() + steps * kSensitivityStep, kMinSensitivity,
-                                 kMaxSensitivity);
-    engine::prefs().setInt(kSensitivityKey, value);
+    settings::setSteerSensitivity(sensitivityPercent() + steps * kSensitivityStep);
+    const int value = sensitivityPercent();
     note_ = "Steering sensitivity " + std::to_string(value) + " %";
     noteLeft_ = 2;
 }

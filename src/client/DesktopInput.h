@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/Settings.h"
+#include "level/PrefKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/render/gl/UiPainter.h"
 #include "platform/ui/Button.h"
@@ -25,10 +27,11 @@ enum class FocusMove { Up, Down, Left, Right, Next, Previous };
 class DesktopInput {
 public:
     static constexpr std::int64_t kMouse = -1;  // the mouse's pointer id; fingers use theirs
-    // The preference key of the steering sensitivity, in percent (0, never written: 100).
-    static constexpr const char* kSensitivityKey = "settings.steerSensitivity";
-    static constexpr int kDefaultSensitivity = 100, kMinSensitivity = 50, kMaxSensitivity = 200;
-    static constexpr int kSensitivityStep = 10;
+    // The steering sensitivity in percent: the setting that the main menu's settings change too.
+    static constexpr const char* kSensitivityKey = keys::kSteerSensitivity;
+    static constexpr int kDefaultSensitivity = 100, kMinSensitivity = settings::kMinSteer,
+                         kMaxSensitivity = settings::kMaxSteer;
+    static constexpr int kSensitivityStep = settings::kSteerStep;
     static constexpr float kKeyboardBrake = 0.6f;  // S / down: brake, and back up at a stop
     static constexpr float kStickDeadZone = 0.15f;
     static constexpr float kTriggerDeadZone = 0.05f;

@@ -19,6 +19,9 @@ void CLManager::reflect(TypeBuilder<CLManager>& t) {
         .field("lockImages", &CLManager::lockImages)
         .field("levelCanvas", &CLManager::levelCanvas)
         .field("ButtonClickSound", &CLManager::ButtonClickSound)
+        .field("coinsText", &CLManager::coinsText)
+        .field("lockedNotice", &CLManager::lockedNotice)
+        .field("doneBadges", &CLManager::doneBadges)
         .op("LevelSelect", &CLManager::LevelSelect)
         .op("carSelectionScreen", &CLManager::carSelectionScreen)
         .op("reset", &CLManager::reset)
@@ -38,6 +41,17 @@ void CLManager::started() {
             image.sprite = lockImages[i];
         }
     }
+    for (int i = 0; i < doneBadges.size(); ++i) doneBadges[i]->setActive(keys::finished(i + 1));
+    if (coinsText) coinsText->setTextUtf8(std::to_string(prefs().getInt(keys::kTotalMoney)));
+}
+
+// What a locked level's click says: the open levels that stand before it.
+std::string CLManager::lockedMessage(int selectedLevel) const {
+    const int next = levelID + 1, last = selectedLevel - 1;
+    return "Level " + std::to_string(selectedLevel) + " is locked: finish " +
+           (next == last ? "level " + std::to_string(next)
+                         : "levels " + std::to_string(next) + " to " + std::to_string(last)) +
+           " first.";
 }
 
 void CLManager::update() {
@@ -48,6 +62,10 @@ void CLManager::LevelSelect(int selectedLevel) {
     b_ClickSound();
     if (levelID + 1 < selectedLevel) {
         log().info("Level is Locked");
+        if (lockedNotice) {
+            lockedNotice->setTextUtf8(lockedMessage(selectedLevel));
+            lockedNotice->object().setActive(true);
+        }
         return;
     }
     prefs().setInt(levelKey, selectedLevel);
@@ -65,4 +83,6 @@ void CLManager::reset() {
     scenes().loadScene("LevelSlector");
 }
 
-void CLManager::b_ClickSound() { object().component<AudioSource>().playOneShot(ButtonClickSound, 0.7f); }
+void CLManager::b_ClickSound() {
+    object().component<AudioSource>().playOneShot(ButtonClickSound, 0.7f);
+}

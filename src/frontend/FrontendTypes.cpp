@@ -1,5 +1,6 @@
 #include "GameTypes.h"
 #include "frontend/CLManager.h"
+#include "frontend/EraseConfirm.h"
 #include "frontend/InAppPurchase.h"
 #include "frontend/LoadingBeforeMenu.h"
 #include "frontend/LoadingScript.h"
@@ -16,4 +17,5 @@ void registerFrontendTypes() {
     r.add<LoadingScript>("LoadingScript");
     r.add<CLManager>("CLManager");
     r.add<InAppPurchase>("InAppPurchase");
+    r.add<EraseConfirm>("EraseConfirm");
 }

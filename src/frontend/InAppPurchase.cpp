@@ -5,6 +5,7 @@
 #include "level/PrefKeys.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/content/SceneManager.h"
+#include "platform/input/Input.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/ui/CanvasGroup.h"
 
@@ -40,7 +41,8 @@ void InAppPurchase::created() {
     if (Player.size() == CameraPoint.size() && Player.size() == PlayerKey.size() &&
         Player.size() == PlayerPrice.size())
         return;
-    log().error("garage '" + object().path() + "': Player, CameraPoint, PlayerKey and PlayerPrice differ in length (" +
+    log().error("garage '" + object().path() +
+                "': Player, CameraPoint, PlayerKey and PlayerPrice differ in length (" +
                 std::to_string(Player.size()) + ", " + std::to_string(CameraPoint.size()) + ", " +
                 std::to_string(PlayerKey.size()) + ", " + std::to_string(PlayerPrice.size()) +
                 "); only the first " + std::to_string(busCount()) + " buses can be shown");
@@ -51,9 +53,15 @@ void InAppPurchase::started() {
     Player[0]->setActive(true);
     SceneObject& stand = CameraPoint[0].get();
     MainCamera->object().setPose(stand.position(), stand.rotation());
-    PriceText->setTextUtf8(std::to_string(PlayerPrice[0]));
     prefs().setInt(PlayerKey[0], 1);
+    showPrice();
     UnlockButton->object().setActive(false);
+}
+
+// Free mode came from the main menu; otherwise the garage was opened from level selection.
+void InAppPurchase::update() {
+    if (input().backKeyDown())
+        scenes().loadScene(prefs().getInt(keys::kFreeMode) != 0 ? "MainMenu" : "LevelSelector");
 }
 
 void InAppPurchase::show(int bus) {
@@ -63,7 +71,6 @@ void InAppPurchase::show(int bus) {
     MainCamera->object().setPose(stand.position(), stand.rotation());
     Player[CurrentObject]->setActive(true);
     Player[left]->setActive(false);
-    PriceText->setTextUtf8(std::to_string(PlayerPrice[CurrentObject]));
 }
 
 void InAppPurchase::NextButton() {
@@ -82,6 +89,15 @@ void InAppPurchase::refreshButtons() {
     bool owned = prefs().getInt(PlayerKey[CurrentObject]) == 1;
     UnlockButton->object().setActive(!owned);
     PlayButton->object().setActive(owned);
+    showPrice();
+}
+
+void InAppPurchase::showPrice() {
+    if (prefs().getInt(PlayerKey[CurrentObject]) != 1)
+        PriceText->setTextUtf8(std::to_string(PlayerPrice[CurrentObject]));
+    else
+        PriceText->setTextUtf8(prefs().getInt(keys::kActivePlayer) == CurrentObject ? "Driving"
+                                                                                    : "Owned");
 }
 
 void InAppPurchase::f_UnlockButton() {
@@ -98,6 +114,7 @@ void InAppPurchase::f_UnlockButton() {
     PlayButton->object().setActive(true);
     prefs().setInt(keys::kTotalMoney, balance - price);
     showCoins(balance - price);
+    showPrice();
 }
 
 void InAppPurchase::f_PlayButton() {
@@ -114,4 +131,6 @@ void InAppPurchase::addCoins() {
 
 void InAppPurchase::showCoins(int coins) { TotalCoinsText->setTextUtf8(std::to_string(coins)); }
 
-void InAppPurchase::b_ClickSound() { object().component<AudioSource>().playOneShot(ButtonClickSound, 0.7f); }
+void InAppPurchase::b_ClickSound() {
+    object().component<AudioSource>().playOneShot(ButtonClickSound, 0.7f);
+}

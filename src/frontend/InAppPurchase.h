@@ -1,6 +1,8 @@
 #pragma once
 // The bus garage: browse the buses one at a time, buy locked ones with coins, pick the one to
-// drive. Index i of Player, CameraPoint, PlayerKey and PlayerPrice is the same bus.
+// drive. Index i of Player, CameraPoint, PlayerKey and PlayerPrice is the same bus. The price
+// text shows the price of a bus still for sale, "Owned" for a bought one and "Driving" for the
+// chosen one; the back key leaves for the screen the garage was opened from.
 
 #include <string>
 
@@ -29,6 +31,7 @@ public:
 
     void created() override;
     void started() override;
+    void update() override;
 
     void NextButton();
     void BackButton();
@@ -46,5 +49,6 @@ public:
 private:
     void show(int bus);
     void refreshButtons();
+    void showPrice();
     void showCoins(int coins);
 };

@@ -8,7 +8,8 @@
 using namespace engine;
 
 void LoadingBeforeMenu::reflect(TypeBuilder<LoadingBeforeMenu>& t) {
-    t.field("loadingBar", &LoadingBeforeMenu::loadingBar).sequence("firstStage", &LoadingBeforeMenu::firstStage);
+    t.field("loadingBar", &LoadingBeforeMenu::loadingBar)
+        .sequence("firstStage", &LoadingBeforeMenu::firstStage);
 }
 
 void LoadingBeforeMenu::started() { startSequence("firstStage"); }

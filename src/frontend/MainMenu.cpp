@@ -2,6 +2,7 @@
 
 #include "ads/AdManager.h"
 #include "frontend/MusicOn.h"
+#include "frontend/Settings.h"
 #include "level/PrefKeys.h"
 #include "platform/app/App.h"
 #include "platform/audio/AudioSource.h"
@@ -12,6 +13,34 @@
 
 using namespace engine;
 
+namespace {
+
+// A best time in milliseconds as m:ss.s, rounded to the tenth.
+std::string minutesSeconds(int ms) {
+    const int tenths = (ms + 50) / 100;
+    const int seconds = tenths / 10 % 60;
+    return std::to_string(tenths / 600) + ":" + (seconds < 10 ? "0" : "") +
+           std::to_string(seconds) + "." + std::to_string(tenths % 10);
+}
+
+std::string scoreLines() {
+    std::string lines;
+    for (int level = 1; level <= 10; ++level) {
+        const std::string key = keys::bestTimeKey(level);
+        lines += "Level " + std::to_string(level) + "    ";
+        if (prefs().hasKey(key)) lines += "best " + minutesSeconds(prefs().getInt(key)) + "    ";
+        lines += keys::finished(level) ? "finished" : "not finished yet";
+        if (level < 10) lines += "\n";
+    }
+    return lines;
+}
+
+void show(const Ref<Text>& text, const std::string& value) {
+    if (text) text->setTextUtf8(value);
+}
+
+}  // namespace
+
 void MainMenu::reflect(TypeBuilder<MainMenu>& t) {
     t.field("MainCanvas", &MainMenu::MainCanvas)
         .field("ExitCanvas", &MainMenu::ExitCanvas)
@@ -20,6 +49,13 @@ void MainMenu::reflect(TypeBuilder<MainMenu>& t) {
         .field("NotAvailablePopup", &MainMenu::NotAvailablePopup)
         .field("ButonClick", &MainMenu::ButonClick)
         .field("BackgroundMusic", &MainMenu::BackgroundMusic)
+        .field("CoinsText", &MainMenu::CoinsText)
+        .field("ScoresText", &MainMenu::ScoresText)
+        .field("MusicStateText", &MainMenu::MusicStateText)
+        .field("MusicVolumeText", &MainMenu::MusicVolumeText)
+        .field("EffectsVolumeText", &MainMenu::EffectsVolumeText)
+        .field("SensitivityText", &MainMenu::SensitivityText)
+        .field("ResetConfirm", &MainMenu::ResetConfirm)
         .op("PlayLevel", &MainMenu::PlayLevel)
         .op("FreeMode", &MainMenu::FreeMode)
         .op("ChoseMode", &MainMenu::ChoseMode)
@@ -37,6 +73,9 @@ void MainMenu::reflect(TypeBuilder<MainMenu>& t) {
         .op("CanvasIntrectableOF", &MainMenu::CanvasIntrectableOF)
         .op("OnMusic", &MainMenu::OnMusic)
         .op("OffMusic", &MainMenu::OffMusic)
+        .op("MusicVolume", &MainMenu::MusicVolume)
+        .op("EffectsVolume", &MainMenu::EffectsVolume)
+        .op("SteerSensitivity", &MainMenu::SteerSensitivity)
         .op("ButtonClickSound", &MainMenu::ButtonClickSound)
         .sequence("showPlayButton", &MainMenu::showPlayButton);
 }
@@ -44,6 +83,20 @@ void MainMenu::reflect(TypeBuilder<MainMenu>& t) {
 void MainMenu::started() {
     setTimeScale(1);
     startSequence("showPlayButton");
+    showProgress();
+    showSettings();
+}
+
+void MainMenu::showProgress() {
+    show(CoinsText, std::to_string(prefs().getInt(keys::kTotalMoney)));
+    show(ScoresText, scoreLines());
+}
+
+void MainMenu::showSettings() {
+    show(MusicStateText, settings::musicOn() ? "Music is on" : "Music is off");
+    show(MusicVolumeText, std::to_string(settings::musicVolume()) + " %");
+    show(EffectsVolumeText, std::to_string(settings::effectsVolume()) + " %");
+    show(SensitivityText, std::to_string(settings::steerSensitivity()) + " %");
 }
 
 Sequence MainMenu::showPlayButton() {
@@ -104,6 +157,8 @@ void MainMenu::More() {
 void MainMenu::Reset() {
     ButtonClickSound();
     keys::eraseAll();
+    if (ResetConfirm) ResetConfirm->setActive(false);
+    showProgress();
 }
 
 void MainMenu::ShowTarget(Ref<SceneObject> Target) {
@@ -136,8 +191,34 @@ SceneObject& MainMenu::musicObject() {
 void MainMenu::OnMusic() {
     ButtonClickSound();
     musicObject().component<AudioSource>().setEnabled(true);
+    settings::setMusicOn(true);
+    showSettings();
 }
 
-void MainMenu::OffMusic() { musicObject().component<AudioSource>().setEnabled(false); }
+void MainMenu::OffMusic() {
+    musicObject().component<AudioSource>().setEnabled(false);
+    settings::setMusicOn(false);
+    showSettings();
+}
 
-void MainMenu::ButtonClickSound() { object().component<AudioSource>().playOneShot(ButonClick, 0.5f); }
+void MainMenu::MusicVolume(int change) {
+    ButtonClickSound();
+    settings::setMusicVolume(settings::musicVolume() + change);
+    showSettings();
+}
+
+void MainMenu::EffectsVolume(int change) {
+    settings::setEffectsVolume(settings::effectsVolume() + change);
+    ButtonClickSound();  // after the change: the click lets the player hear the new level
+    showSettings();
+}
+
+void MainMenu::SteerSensitivity(int change) {
+    ButtonClickSound();
+    settings::setSteerSensitivity(settings::steerSensitivity() + change);
+    showSettings();
+}
+
+void MainMenu::ButtonClickSound() {
+    object().component<AudioSource>().playOneShot(ButonClick, 0.5f);
+}

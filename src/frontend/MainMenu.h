@@ -1,11 +1,13 @@
 #pragma once
 // The main menu: play (level selection, free mode off), free mode (the garage, free mode on), the
 // exit dialog opened by a button or the back key, store links, reset, the music switch and the
-// operations its buttons use to show and hide panels.
+// operations its buttons use to show and hide panels. It also shows the coin balance, the best
+// times, and the settings (music, volumes, steering sensitivity), which stay from run to run.
 
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Text.h"
 
 class MainMenu : public engine::Component {
 public:
@@ -16,6 +18,16 @@ public:
     engine::Ref<engine::SceneObject> NotAvailablePopup;
     engine::AudioClip ButonClick;
     engine::Ref<engine::SceneObject> BackgroundMusic;
+    // Optional, each shown when the menu starts and kept up to date: the balance, one line per
+    // level (best time, finished), the settings' values, and the reset's question, which Reset
+    // closes.
+    engine::Ref<engine::Text> CoinsText;
+    engine::Ref<engine::Text> ScoresText;
+    engine::Ref<engine::Text> MusicStateText;
+    engine::Ref<engine::Text> MusicVolumeText;
+    engine::Ref<engine::Text> EffectsVolumeText;
+    engine::Ref<engine::Text> SensitivityText;
+    engine::Ref<engine::SceneObject> ResetConfirm;
 
     void started() override;
     void update() override;
@@ -37,6 +49,10 @@ public:
     void CanvasIntrectableOF();
     void OnMusic();
     void OffMusic();
+    // Settings steps, bound to the - and + buttons with the change in percent as argument.
+    void MusicVolume(int change);
+    void EffectsVolume(int change);
+    void SteerSensitivity(int change);
     void ButtonClickSound();
 
     static void reflect(engine::TypeBuilder<MainMenu>& t);
@@ -45,4 +61,6 @@ private:
     engine::Sequence showPlayButton();
     void setCanvasInteractable(bool interactable);
     engine::SceneObject& musicObject();
+    void showProgress();
+    void showSettings();
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The background music object: one per process, the first one created. It survives scene loads;
-// a copy brought by a later visit to its scene removes itself.
+// a copy brought by a later visit to its scene removes itself. The first one applies the stored
+// sound settings (music on or off, the volumes).
 
 #include "platform/core/Engine.h"
 

@@ -27,6 +27,8 @@ protected:
         engine::log().setEcho(false);
         engine::setPrefs(engine::PrefStore::inMemory());
         engine::audio().recorder()->plays.clear();
+        engine::audio().setGroupVolume(engine::SoundGroup::Music, 1);
+        engine::audio().setGroupVolume(engine::SoundGroup::Effects, 1);
         ads.bannerInterstitial->setInterstitialsLoaded(false);
         ads.cachedInterstitial->ready = {"Default", "Home Screen"};
         ads.install();

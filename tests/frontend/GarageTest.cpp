@@ -1,8 +1,10 @@
-// The bus garage: browsing without wrap-around, buying, picking the bus, the bonus coins.
+// The bus garage: browsing without wrap-around, buying, picking the bus, the bonus coins, the
+// price or ownership shown for the bus in view, and the back key.
 
 #include "FrontendFixture.h"
 #include "frontend/InAppPurchase.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
@@ -60,7 +62,7 @@ TEST_F(GarageTest, OpensOnTheFirstBusOwnedWithTheBalance) {
     prefs().setInt("ActivePlayer", 2);  // the garage opens on the first bus anyway
     InAppPurchase& g = makeGarage();
     frames(1);
-    EXPECT_EQ(view(g), "#.. x=0 price=0 play");
+    EXPECT_EQ(view(g), "#.. x=0 price=Owned play");  // owned, but bus 2 is the one driven
     EXPECT_EQ(prefs().getInt("Bus0Owned"), 1);
     EXPECT_EQ(g.TotalCoinsText->textUtf8(), "0");
 }
@@ -74,11 +76,12 @@ TEST_F(GarageTest, BrowsingStopsAtTheEndsAndRefreshesTheButtons) {
         const char* view;
     };
     const Step steps[] = {
-        {&InAppPurchase::BackButton, "#.. x=0 price=0 play"},  // at the first bus: view stays
+        // At the first bus the view stays; bus 0 is the chosen one ("ActivePlayer" absent).
+        {&InAppPurchase::BackButton, "#.. x=0 price=Driving play"},
         {&InAppPurchase::NextButton, ".#. x=10 price=1000 buy"},
-        {&InAppPurchase::NextButton, "..# x=20 price=2000 play"},
+        {&InAppPurchase::NextButton, "..# x=20 price=Owned play"},
         {&InAppPurchase::NextButton,
-         "..# x=20 price=2000 play"},  // at the last bus: only a refresh
+         "..# x=20 price=Owned play"},  // at the last bus: only a refresh
         {&InAppPurchase::BackButton, ".#. x=10 price=1000 buy"},
     };
     int n = 0;
@@ -106,7 +109,7 @@ TEST_F(GarageTest, BuyingNeedsTheWholePrice) {
         EXPECT_EQ(prefs().getInt("TotalMoney"), c.bought ? 0 : c.balance);
         EXPECT_EQ(g.WatchVideoPopup->activeSelf(), !c.bought);
         EXPECT_EQ(g.MainCanvas->object().component<CanvasGroup>().interactable, c.bought);
-        EXPECT_EQ(view(g), c.bought ? ".#. x=10 price=1000 play" : ".#. x=10 price=1000 buy");
+        EXPECT_EQ(view(g), c.bought ? ".#. x=10 price=Owned play" : ".#. x=10 price=1000 buy");
         if (c.bought) {
             EXPECT_EQ(g.TotalCoinsText->textUtf8(), "0");
             g.addCoins();
@@ -129,6 +132,29 @@ TEST_F(GarageTest, PlayStoresTheBusInViewAndLeavesByFreeMode) {
         frames(1);
         EXPECT_EQ(prefs().getInt("ActivePlayer"), 1);
         EXPECT_EQ(scene(), freeMode ? "Loading" : "LevelSelector");
+    }
+}
+
+TEST_F(GarageTest, BackKeyLeavesForTheScreenItCameFrom) {
+    struct Case {
+        int freeMode;  // -1: never written
+        const char* scene;
+    };
+    for (Case c : {Case{1, "MainMenu"}, Case{0, "LevelSelector"}, Case{-1, "LevelSelector"}}) {
+        SCOPED_TRACE("FreeMode " + std::to_string(c.freeMode));
+        prefs().deleteAll();
+        if (c.freeMode >= 0) prefs().setInt("FreeMode", c.freeMode);
+        makeGarage();
+        const std::string before = scene();
+        frames(1);
+        EXPECT_EQ(scene(), before);
+        input().pressBackKey();
+        input().beginFrame();
+        frames(1);
+        input().beginFrame();
+        EXPECT_EQ(scene(), c.scene);
+        scenes().loadScene("Empty");
+        frames(1);
     }
 }
 

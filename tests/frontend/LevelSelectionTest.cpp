@@ -1,11 +1,13 @@
 // Level selection: icons and locks from the saved progress, locked levels refused, the chosen
-// level stored before the loading scene loads.
+// level stored before the loading scene loads, the notice a locked level gives, the finished
+// levels' badges, the coin balance, and the reset that keeps the settings.
 
 #include "FrontendFixture.h"
 #include "frontend/CLManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 
 using namespace engine;
 
@@ -102,6 +104,7 @@ TEST_F(LevelSelectionTest, BackKeyGarageAndReset) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prefs().setInt("TotalMoney", 300);
+        prefs().setInt("settings.musicOn", 0);
         CLManager& m = makeScreen();
         frames(1);
         c.act(m);
@@ -110,7 +113,57 @@ TEST_F(LevelSelectionTest, BackKeyGarageAndReset) {
         input().beginFrame();
         EXPECT_EQ(scene(), c.scene);
         EXPECT_EQ(prefs().getInt("TotalMoney"), c.storeErased ? 0 : 300);
+        EXPECT_TRUE(prefs().hasKey("settings.musicOn")) << "no reset erases the settings";
     }
+}
+
+TEST_F(LevelSelectionTest, ALockedLevelSaysWhichLevelsToFinishFirst) {
+    struct Case {
+        int saved;
+        int chosen;
+        const char* notice;  // nullptr: the level is open
+    };
+    const Case cases[] = {
+        {0, 2, "Level 2 is locked: finish level 1 first."},
+        {2, 6, "Level 6 is locked: finish levels 3 to 5 first."},
+        {8, 10, "Level 10 is locked: finish level 9 first."},
+        {2, 3, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("SavedLevel " + std::to_string(c.saved) + ", level " +
+                     std::to_string(c.chosen));
+        prefs().deleteAll();
+        prefs().setInt("SavedLevel", c.saved);
+        log().clear();
+        CLManager& m = makeScreen();
+        auto notice = make("LockedNotice");
+        notice->setActive(false);
+        m.lockedNotice = notice->addComponent<Text>();
+        frames(1);
+        m.LevelSelect(c.chosen);
+        EXPECT_EQ(notice->activeSelf(), c.notice != nullptr);
+        EXPECT_EQ(m.lockedNotice->textUtf8(), c.notice ? c.notice : "");
+        EXPECT_EQ(log().contains("Level is Locked"), c.notice != nullptr);
+        scenes().loadScene("Empty");
+        frames(1);
+    }
+}
+
+TEST_F(LevelSelectionTest, FinishedLevelsCarryTheirBadgeAndTheBalanceShows) {
+    prefs().setInt("SavedLevel", 3);
+    prefs().setInt("BestTime10", 412000);  // level 10 finished, which SavedLevel cannot say
+    prefs().setInt("TotalMoney", 1500);
+    CLManager& m = makeScreen();
+    auto badges = make("Badges");
+    for (int i = 0; i < 10; ++i)
+        m.doneBadges.push_back(make("Done" + std::to_string(i + 1), badges));
+    m.coinsText = make("Coins")->addComponent<Text>();
+    frames(1);
+    std::string marks;
+    for (const Ref<SceneObject>& badge : m.doneBadges) marks += badge->activeSelf() ? 'v' : '.';
+    EXPECT_EQ(marks, "vvv......v");
+    EXPECT_EQ(m.coinsText->textUtf8(), "1500");
+    EXPECT_EQ(log().errorCount(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
-// The main menu, its exit dialog and back key, and the one music object.
+// The main menu, its exit dialog and back key, the one music object, the settings that stay from
+// run to run, the reset that keeps them, the coin balance and the best times.
+
+#include <map>
 
 #include "FrontendFixture.h"
+#include "frontend/EraseConfirm.h"
 #include "frontend/MainMenu.h"
 #include "frontend/MusicOn.h"
 #include "platform/app/App.h"
@@ -12,6 +16,8 @@
 using namespace engine;
 
 namespace {
+
+using Keys = std::vector<std::pair<std::string, int>>;  // the store's keys, as all() lists them
 
 class MainMenuTest : public fronttest::FrontendTest {
 protected:
@@ -192,15 +198,165 @@ TEST_F(MainMenuTest, PanelsResetAndExit) {
 
     prefs().setInt("TotalMoney", 900);
     prefs().setInt("SavedLevel", 4);
+    prefs().setInt("BestTime2", 61000);
+    prefs().setInt("settings.musicVolume", 40);
     menu->Reset();
     frames(1);
-    EXPECT_TRUE(prefs().all().empty());
+    // Only the settings are left.
+    EXPECT_EQ(prefs().all(), (Keys{{"settings.musicVolume", 40}}));
     EXPECT_EQ(scene(), "");  // no scene was loaded
 
     app().reset();
     menu->YesExit();
     EXPECT_TRUE(app().quitRequested());
     EXPECT_EQ(clicks(0.5f), 6);  // ShowTarget and HideTarget twice each, Reset, YesExit
+}
+
+// The settings panel's texts and the reset's question, as the menu scene wires them.
+class MenuWithPanelsTest : public MainMenuTest {
+protected:
+    MenuWithPanelsTest() {
+        for (Ref<Text>* text :
+             {&menu->CoinsText, &menu->ScoresText, &menu->MusicStateText, &menu->MusicVolumeText,
+              &menu->EffectsVolumeText, &menu->SensitivityText})
+            *text = make("Text")->addComponent<Text>();
+        auto confirm = make("ResetConfirm");
+        confirm->setActive(false);
+        question = confirm->addComponent<EraseConfirm>();
+        menu->ResetConfirm = confirm;
+    }
+    std::string shown(const Ref<Text>& text) const { return text->textUtf8(); }
+
+    Ref<EraseConfirm> question;
+};
+
+TEST_F(MenuWithPanelsTest, TheResetAsksFirstAndOnlyYesErasesTheProgress) {
+    prefs().setInt("TotalMoney", 1200);
+    prefs().setInt("SavedLevel", 3);
+    prefs().setInt("Bus1Owned", 1);
+    prefs().setInt("BestTime1", 83400);
+    prefs().setInt("settings.effectsVolume", 30);
+    const Keys before = prefs().all();
+    frames(1);
+    EXPECT_EQ(shown(menu->CoinsText), "1200");
+
+    question->Open();
+    EXPECT_TRUE(menu->ResetConfirm->activeSelf());
+    question->Close();  // "No"
+    EXPECT_FALSE(menu->ResetConfirm->activeSelf());
+    EXPECT_EQ(prefs().all(), before) << "asking and answering no erase nothing";
+
+    question->Open();
+    menu->Reset();  // "Yes"
+    EXPECT_FALSE(menu->ResetConfirm->activeSelf()) << "the question closes with the erase";
+    EXPECT_EQ(prefs().all(), (Keys{{"settings.effectsVolume", 30}}));
+    EXPECT_EQ(shown(menu->CoinsText), "0");
+    EXPECT_EQ(shown(menu->ScoresText).find("best"), std::string::npos);
+}
+
+TEST_F(MenuWithPanelsTest, ScoresShowEachLevelsBestTimeAndWhetherItIsFinished) {
+    prefs().setInt("SavedLevel", 2);
+    prefs().setInt("BestTime1", 83449);    // 1:23.449 shows its tenth
+    prefs().setInt("BestTime2", 59960);    // rounds up to the minute
+    prefs().setInt("BestTime10", 605049);  // level 10 records no SavedLevel: its time tells
+    frames(1);
+    EXPECT_EQ(shown(menu->ScoresText),
+              "Level 1    best 1:23.4    finished\n"
+              "Level 2    best 1:00.0    finished\n"
+              "Level 3    not finished yet\n"
+              "Level 4    not finished yet\n"
+              "Level 5    not finished yet\n"
+              "Level 6    not finished yet\n"
+              "Level 7    not finished yet\n"
+              "Level 8    not finished yet\n"
+              "Level 9    not finished yet\n"
+              "Level 10    best 10:05.0    finished");
+}
+
+TEST_F(MenuWithPanelsTest, SettingsAreStoredWithinTheirLimitsShownAndApplied) {
+    frames(1);
+    EXPECT_EQ(shown(menu->MusicStateText), "Music is on");
+    EXPECT_EQ(shown(menu->MusicVolumeText), "100 %");
+    EXPECT_EQ(shown(menu->SensitivityText), "100 %");
+    struct Step {
+        const char* what;
+        void (MainMenu::*op)(int);
+        int change;
+        const char* key;
+        int stored;
+        Ref<Text> MainMenu::*text;
+        const char* shows;
+    };
+    const Step steps[] = {
+        {"music down", &MainMenu::MusicVolume, -10, "settings.musicVolume", 90,
+         &MainMenu::MusicVolumeText, "90 %"},
+        {"music past full", &MainMenu::MusicVolume, 30, "settings.musicVolume", 100,
+         &MainMenu::MusicVolumeText, "100 %"},
+        {"effects to silence", &MainMenu::EffectsVolume, -150, "settings.effectsVolume", 0,
+         &MainMenu::EffectsVolumeText, "0 %"},
+        {"effects up", &MainMenu::EffectsVolume, 10, "settings.effectsVolume", 10,
+         &MainMenu::EffectsVolumeText, "10 %"},
+        {"steering up", &MainMenu::SteerSensitivity, 10, "settings.steerSensitivity", 110,
+         &MainMenu::SensitivityText, "110 %"},
+        {"steering below half", &MainMenu::SteerSensitivity, -100, "settings.steerSensitivity", 50,
+         &MainMenu::SensitivityText, "50 %"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        ((*menu).*s.op)(s.change);
+        EXPECT_EQ(prefs().getInt(s.key), s.stored);
+        EXPECT_EQ(shown((*menu).*s.text), s.shows);
+    }
+    EXPECT_EQ(audio().groupVolume(SoundGroup::Music), 1);
+    EXPECT_FLOAT_EQ(audio().groupVolume(SoundGroup::Effects), 0.1f);
+
+    AudioSource& source = music->component<AudioSource>();
+    menu->OffMusic();
+    EXPECT_EQ(prefs().getInt("settings.musicOn"), 0);
+    EXPECT_EQ(shown(menu->MusicStateText), "Music is off");
+    EXPECT_FALSE(source.isPlaying());
+    menu->OnMusic();
+    EXPECT_EQ(prefs().getInt("settings.musicOn"), 1);
+    EXPECT_EQ(shown(menu->MusicStateText), "Music is on");
+    EXPECT_TRUE(source.isPlaying());
+}
+
+TEST_F(MainMenuTest, TheStoredSettingsTakeEffectWhenTheFirstMusicObjectIsCreated) {
+    struct Case {
+        const char* name;
+        std::map<std::string, int> stored;
+        bool playing;
+        float music, effects;
+    };
+    const Case cases[] = {
+        {"nothing stored: music on at full volume", {}, true, 1, 1},
+        {"music off, quieter effects",
+         {{"settings.musicOn", 0}, {"settings.effectsVolume", 40}},
+         false,
+         1,
+         0.4f},
+        {"music on, at a third",
+         {{"settings.musicOn", 1}, {"settings.musicVolume", 30}},
+         true,
+         0.3f,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        destroy(music);  // the next run of the game
+        frames(1);
+        MusicOn::instance = {};
+        audio().setGroupVolume(SoundGroup::Music, 1);
+        audio().setGroupVolume(SoundGroup::Effects, 1);
+        prefs().deleteAll();
+        for (const auto& [key, value] : c.stored) prefs().setInt(key, value);
+        music = makeMusic();
+        frames(1);
+        EXPECT_EQ(music->component<AudioSource>().isPlaying(), c.playing);
+        EXPECT_FLOAT_EQ(audio().groupVolume(SoundGroup::Music), c.music);
+        EXPECT_FLOAT_EQ(audio().groupVolume(SoundGroup::Effects), c.effects);
+        EXPECT_FLOAT_EQ(audio().recorder()->musicVolume, c.music);
+    }
 }
 
 }  // namespace

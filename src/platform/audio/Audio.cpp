@@ -10,14 +10,22 @@ namespace {
 float unit(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 }  // namespace
 
-int NullMixer::play(const AudioClip& clip, float volume, bool loop, const std::string& source) {
-    plays.push_back({clip.name, volume, detail::currentGameTime(), loop, source});
+int NullMixer::play(const AudioClip& clip, float volume, bool loop, const std::string& source,
+                    SoundGroup group) {
+    plays.push_back({clip.name, volume, detail::currentGameTime(), loop, source, group});
     return static_cast<int>(plays.size());
 }
 
 void Audio::setMixer(std::unique_ptr<Mixer> m) {
     mixer_ = std::move(m);
     mixer_->setListenerVolume(listenerVolume_);
+    for (SoundGroup group : {SoundGroup::Effects, SoundGroup::Music})
+        mixer_->setGroupVolume(group, groupVolume(group));
+}
+
+void Audio::setGroupVolume(SoundGroup group, float v) {
+    groupVolume_[index(group)] = unit(v);
+    mixer_->setGroupVolume(group, groupVolume_[index(group)]);
 }
 
 void Audio::setListenerVolume(float v) {
@@ -34,7 +42,7 @@ void AudioSource::play() {
     if (!isActiveAndEnabled()) return;
     stop();
     if (clip.name.empty()) return;
-    voice_ = audio().mixer().play(clip, unit(volume), loop, object().path());
+    voice_ = audio().mixer().play(clip, unit(volume), loop, object().path(), group());
 }
 
 void AudioSource::stop() {
@@ -45,7 +53,7 @@ void AudioSource::stop() {
 void AudioSource::playOneShot(const AudioClip& oneShot, float volumeScale) {
     if (!isActiveAndEnabled() || oneShot.name.empty()) return;
     audio().mixer().play(oneShot, unit(volume) * std::max(0.0f, volumeScale), false,
-                         object().path());
+                         object().path(), group());
 }
 
 void AudioSource::started() {

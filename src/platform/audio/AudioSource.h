@@ -4,6 +4,7 @@
 // its track; enabling it again plays the track again when it was looping or plays on start.
 
 #include "platform/audio/AudioClip.h"
+#include "platform/audio/Mixer.h"
 #include "platform/core/Engine.h"
 
 namespace engine {
@@ -13,7 +14,8 @@ public:
     AudioClip clip;
     bool loop = false;
     bool playOnStart = false;
-    float volume = 1;  // 0..1 (played clamped)
+    float volume = 1;    // 0..1 (played clamped)
+    bool music = false;  // plays at the music volume of the settings, not the effects volume
 
     void play();  // plays `clip` from its start
     void stop();
@@ -29,10 +31,12 @@ public:
         t.field("clip", &AudioSource::clip)
             .field("loop", &AudioSource::loop)
             .field("playOnStart", &AudioSource::playOnStart)
-            .field("volume", &AudioSource::volume);
+            .field("volume", &AudioSource::volume)
+            .field("music", &AudioSource::music);
     }
 
 private:
+    SoundGroup group() const { return music ? SoundGroup::Music : SoundGroup::Effects; }
     int voice_ = 0;
     bool resumeOnActivate_ = false;
 };

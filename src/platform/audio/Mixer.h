@@ -10,32 +10,51 @@
 
 namespace engine {
 
+// Music (the background track) and effects (every other sound) have volumes of their own, set
+// in the menu's settings.
+enum class SoundGroup { Effects, Music };
+
 struct PlayRecord {
     std::string clip;
     float volume;     // the source's volume (0..1) times the one-shot's volume
     double gameTime;  // when it was played
     bool loop;
     std::string source;  // path of the object that played it
+    SoundGroup group;
 };
 
 class Mixer {
 public:
     virtual ~Mixer() = default;
-    // Plays a clip; returns a voice id for stop() (0 if nothing plays).
-    virtual int play(const AudioClip& clip, float volume, bool loop, const std::string& source) = 0;
+    // Plays a clip; returns a voice id for stop() (0 if nothing plays). It sounds at `volume` times
+    // its group's volume, which also follows later changes of that volume.
+    virtual int play(const AudioClip& clip, float volume, bool loop, const std::string& source,
+                     SoundGroup group = SoundGroup::Effects) = 0;
     virtual void stop(int voice) = 0;
     virtual void setListenerVolume(float v) = 0;
+    virtual void setGroupVolume(SoundGroup group, float v) = 0;  // 0..1
+    // Holds every voice where it is (a full-screen ad covers the game) and lets them go on.
+    virtual void pause() = 0;
+    virtual void resume() = 0;
 };
 
 class NullMixer : public Mixer {
 public:
-    int play(const AudioClip& clip, float volume, bool loop, const std::string& source) override;
+    int play(const AudioClip& clip, float volume, bool loop, const std::string& source,
+             SoundGroup group = SoundGroup::Effects) override;
     void stop(int voice) override { stopped.push_back(voice); }
     void setListenerVolume(float v) override { listenerVolume = v; }
+    void setGroupVolume(SoundGroup group, float v) override {
+        (group == SoundGroup::Music ? musicVolume : effectsVolume) = v;
+    }
+    void pause() override { paused = true; }
+    void resume() override { paused = false; }
 
     std::vector<PlayRecord> plays;
     std::vector<int> stopped;  // voice ids, as play() returned them
     float listenerVolume = 1;
+    float musicVolume = 1, effectsVolume = 1;
+    bool paused = false;
 };
 
 // The process's audio: the mixer in use and the global listener volume (0..1).
@@ -48,10 +67,14 @@ public:
     NullMixer* recorder() { return dynamic_cast<NullMixer*>(mixer_.get()); }
     float listenerVolume() const { return listenerVolume_; }
     void setListenerVolume(float v);  // kept within 0..1
+    float groupVolume(SoundGroup group) const { return groupVolume_[index(group)]; }
+    void setGroupVolume(SoundGroup group, float v);  // kept within 0..1
 
 private:
     std::unique_ptr<Mixer> mixer_ = std::make_unique<NullMixer>();
     float listenerVolume_ = 1;
+    static int index(SoundGroup group) { return group == SoundGroup::Music ? 1 : 0; }
+    float groupVolume_[2] = {1, 1};
 };
 
 Audio& audio();

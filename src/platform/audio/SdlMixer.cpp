@@ -33,7 +33,10 @@ std::unique_ptr<SdlMixer> SdlMixer::open(std::filesystem::path soundsDir) {
 }
 
 SdlMixer::SdlMixer(std::filesystem::path soundsDir)
-    : soundsDir_(std::move(soundsDir)), voiceOnChannel_(kChannels, 0) {}
+    : soundsDir_(std::move(soundsDir)),
+      voiceOnChannel_(kChannels, 0),
+      volumeOnChannel_(kChannels, 0),
+      groupOnChannel_(kChannels, SoundGroup::Effects) {}
 
 SdlMixer::~SdlMixer() {
     Mix_HaltChannel(-1);
@@ -61,7 +64,8 @@ Mix_Chunk* SdlMixer::chunk(const std::string& name, const std::string& source) {
     return it->second;
 }
 
-int SdlMixer::play(const AudioClip& clip, float volume, bool loop, const std::string& source) {
+int SdlMixer::play(const AudioClip& clip, float volume, bool loop, const std::string& source,
+                   SoundGroup group) {
     Mix_Chunk* c = chunk(clip.name, source);
     if (!c) return 0;
     int channel = Mix_GroupAvailable(-1);
@@ -73,7 +77,11 @@ int SdlMixer::play(const AudioClip& clip, float volume, bool loop, const std::st
         Mix_HaltChannel(channel);
     }
     // The volume is set before the sound starts, so that not one sample plays at the old level.
-    Mix_Volume(channel, deviceLevel(volume));
+    const auto slot = static_cast<std::size_t>(channel);
+    volumeOnChannel_[slot] = volume;
+    groupOnChannel_[slot] = group;
+    Mix_Volume(channel,
+               deviceLevel(volume * (group == SoundGroup::Music ? musicVolume_ : effectsVolume_)));
     if (Mix_PlayChannel(channel, c, loop ? -1 : 0) < 0) {
         log().warning("sound: '" + clip.name + "' played by '" + source +
                       "' cannot start: " + Mix_GetError());
@@ -102,7 +110,20 @@ int SdlMixer::deviceVolume(int voice) const {
     return channel < 0 ? -1 : Mix_Volume(channel, -1);
 }
 
+void SdlMixer::setGroupVolume(SoundGroup group, float v) {
+    (group == SoundGroup::Music ? musicVolume_ : effectsVolume_) = v;
+    for (int channel = 0; channel < kChannels; ++channel) {
+        const auto slot = static_cast<std::size_t>(channel);
+        if (groupOnChannel_[slot] == group && Mix_Playing(channel))
+            Mix_Volume(channel, deviceLevel(volumeOnChannel_[slot] * v));
+    }
+}
+
 void SdlMixer::setListenerVolume(float v) { Mix_MasterVolume(deviceLevel(v)); }
+
+void SdlMixer::pause() { Mix_Pause(-1); }
+
+void SdlMixer::resume() { Mix_Resume(-1); }
 
 int SdlMixer::masterVolume() { return Mix_MasterVolume(-1); }
 

@@ -24,9 +24,13 @@ public:
     SdlMixer& operator=(const SdlMixer&) = delete;
 
     // A clip that cannot be read plays nothing (reported once per clip) and returns 0.
-    int play(const AudioClip& clip, float volume, bool loop, const std::string& source) override;
+    int play(const AudioClip& clip, float volume, bool loop, const std::string& source,
+             SoundGroup group = SoundGroup::Effects) override;
     void stop(int voice) override;
     void setListenerVolume(float v) override;
+    void setGroupVolume(SoundGroup group, float v) override;
+    void pause() override;
+    void resume() override;
 
     // Whether a voice that play() returned is still sounding.
     bool isPlaying(int voice) const;
@@ -45,6 +49,10 @@ private:
     std::filesystem::path soundsDir_;
     std::map<std::string, Mix_Chunk*> chunks_;  // nullptr: cannot be read, already reported
     std::vector<int> voiceOnChannel_;
+    // What each channel's voice was played with, so that a group's new volume reaches it.
+    std::vector<float> volumeOnChannel_;
+    std::vector<SoundGroup> groupOnChannel_;
+    float musicVolume_ = 1, effectsVolume_ = 1;
     int nextVoice_ = 1;
 };
 

@@ -1,5 +1,6 @@
 // Audio sources against the recording mixer: one-shots at their volume, music tracks that a
-// switch turns off and on, sources that may not play, and the listener volume.
+// switch turns off and on, sources that may not play, the listener volume, and the music and
+// effects volumes of the settings.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,8 @@ protected:
     }
     ~AudioTest() override {
         audio().setListenerVolume(1);
+        audio().setGroupVolume(SoundGroup::Music, 1);
+        audio().setGroupVolume(SoundGroup::Effects, 1);
         log().setEcho(true);
     }
 
@@ -166,6 +169,41 @@ TEST_F(AudioTest, TheListenerVolumeIsKeptWithinZeroAndOneAndReachesEveryMixer) {
     audio().setListenerVolume(0);  // music off in the menu, then the desktop mixer comes
     audio().setMixer(std::make_unique<NullMixer>());
     EXPECT_EQ(mixer().listenerVolume, 0);
+}
+
+TEST_F(AudioTest, MusicAndEffectsHaveVolumesOfTheirOwnThatReachEveryMixer) {
+    AudioSource& music = source("Music");
+    music.clip = {"music"};
+    music.loop = true;
+    music.music = true;
+    AudioSource& menu = source("Menu");
+    w.frame(kDt);
+    music.play();
+    menu.playOneShot({"click"}, 0.5f);
+    ASSERT_EQ(mixer().plays.size(), 2u);
+    EXPECT_EQ(mixer().plays[0].group, SoundGroup::Music);
+    EXPECT_EQ(mixer().plays[1].group, SoundGroup::Effects);
+    EXPECT_FLOAT_EQ(mixer().plays[1].volume, 0.5f) << "the group's volume is the mixer's to apply";
+
+    struct Row {
+        SoundGroup group;
+        float set, expected;
+    };
+    const Row rows[] = {{SoundGroup::Music, 0.3f, 0.3f},
+                        {SoundGroup::Effects, 0.8f, 0.8f},
+                        {SoundGroup::Music, 1.5f, 1},
+                        {SoundGroup::Effects, -1, 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.set);
+        audio().setGroupVolume(r.group, r.set);
+        EXPECT_EQ(audio().groupVolume(r.group), r.expected);
+        EXPECT_EQ(r.group == SoundGroup::Music ? mixer().musicVolume : mixer().effectsVolume,
+                  r.expected);
+    }
+    EXPECT_EQ(audio().groupVolume(SoundGroup::Music), 1) << "one group's change leaves the other";
+    audio().setMixer(std::make_unique<NullMixer>());  // the desktop mixer comes after the start
+    EXPECT_EQ(mixer().musicVolume, 1);
+    EXPECT_EQ(mixer().effectsVolume, 0);
 }
 
 TEST_F(AudioTest, ClipsAndSettingsAreSetByNameAsScenesSetThem) {
