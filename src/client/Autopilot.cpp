@@ -42,8 +42,6 @@ namespace {
 
 // Frames left between two clicks, so that the game has answered one before the next.
 constexpr int kClickPause = 5;
-// Frames between two looks over the persistent canvases, where ads appear.
-constexpr int kAdLook = 10;
 // Farther than this from its route, the bus needs a new one.
 constexpr float kOffRoute = 6;
 // Headway: the bus has come at least this much nearer its objective.
@@ -232,8 +230,6 @@ struct Autopilot::Play {
     std::vector<Ref<engine::Collider>> solids;
     Ref<CLManager> levelSelection;
     std::vector<Ref<engine::StreetGrid>> districts;
-    std::vector<Ref<engine::HouseAdPanel>> ads;
-    int adLookIn = 0;
     int clickPause = 0;
     Ref<engine::Button> lastClicked;
 
@@ -266,7 +262,6 @@ struct Autopilot::Play {
         clock += w.timeScale() > 0 ? w.time().deltaTime : w.time().realDeltaTime;
         if (!scanned) scan();
         if (clickPause > 0) --clickPause;
-        if (--adLookIn <= 0) lookForAds();
 
         GameManager* gm = GameManager::Instance.tryGet();
         if (gm && !gm->hasStarted()) gm = nullptr;
@@ -283,13 +278,12 @@ struct Autopilot::Play {
             }
             if (alive(gm->SuccessPanel) && !won) wonLevel(gm->lvl);
         }
-        const bool covered = adShown();
-        if (clickPause == 0) {
-            if (clickAd()) return;
-            if (!covered && (click(Role::CloseInstruction) || click(Role::Next) ||
-                             click(Role::Play) || clickLevel()))
-                return;
-        }
+        // An ad opened in this frame; the game stands still under it from the next frame on.
+        const bool covered = static_cast<bool>(engine::fullScreenAd());
+        if (clickPause == 0 && !covered &&
+            (click(Role::CloseInstruction) || click(Role::Next) || click(Role::Play) ||
+             clickLevel()))
+            return;
         if (gm && GameManager::isMissionLevel(gm->lvl) && !won) drive(*gm, covered);
         if (clock - lastHeadway > kStuckAfter) pilot.finish(Outcome::Stuck, stuckReport(gm));
     }
@@ -337,26 +331,6 @@ struct Autopilot::Play {
         return std::nullopt;
     }
 
-    // Full-screen ads are panels on a canvas that outlives the scenes.
-    void lookForAds() {
-        adLookIn = kAdLook;
-        ads.clear();
-        for (const Ref<SceneObject>& root : engine::world().roots()) {
-            const SceneObject* r = root.tryGet();
-            if (!r || !r->persistent()) continue;
-            walk(root, [&](const SceneObject& o) {
-                if (const auto panel = o.getComponent<engine::HouseAdPanel>()) ads.push_back(panel);
-            });
-        }
-    }
-
-    bool adShown() const {
-        return std::any_of(ads.begin(), ads.end(), [](const Ref<engine::HouseAdPanel>& r) {
-            const engine::HouseAdPanel* p = r.tryGet();
-            return p && alive(p->objectRef());
-        });
-    }
-
     // A click moves the game on, unless it is the same click again: a button that does nothing
     // leaves the autopilot stuck.
     bool press(engine::Button& b) {
@@ -366,17 +340,6 @@ struct Autopilot::Play {
         lastClicked = b.self<engine::Button>();
         engine::input().setDriving({});
         return true;
-    }
-
-    // Its close button, once the countdown lets it work.
-    bool clickAd() {
-        for (const Ref<engine::HouseAdPanel>& r : ads) {
-            const engine::HouseAdPanel* panel = r.tryGet();
-            if (!panel || !alive(panel->objectRef()) || panel->countingDown()) continue;
-            if (engine::Button* b = panel->closeButton.tryGet(); b && b->acceptsClicks())
-                return press(*b);
-        }
-        return false;
     }
 
     bool click(Role role, int argument = -1) {
@@ -719,6 +682,13 @@ void Autopilot::finish(Outcome outcome, std::string report) {
         engine::log().info(report_);
     else
         engine::log().error(report_);
+}
+
+void Autopilot::closeFullScreenAd() {
+    if (!enabled_ || outcome_ != Outcome::Playing) return;
+    // Its close button, once the countdown lets it work, as a player waits for it.
+    if (const engine::HouseAdPanel* ad = engine::fullScreenAd().tryGet(); ad && !ad->countingDown())
+        ad->closeButton->click();
 }
 
 void Autopilot::endOfFrame() {

@@ -52,6 +52,9 @@ public:
     std::string summary() const;
 
     void endOfFrame() override;
+    // A frame in which a full-screen ad covers the game, which stands still under it: the ad is
+    // closed as soon as it can be.
+    void closeFullScreenAd();
 
 private:
     struct Play;      // what it knows of the scene being played

@@ -211,7 +211,7 @@ private:
                 break;
             case SDLK_p:
             case SDLK_PAUSE:
-                if (!k.repeat) pauseRunningLevel();
+                if (!k.repeat) togglePause();
                 break;
             case SDLK_LEFTBRACKET:
             case SDLK_MINUS:
@@ -250,7 +250,7 @@ private:
                 engine::input().pressBackKey();
                 break;
             case SDL_CONTROLLER_BUTTON_START:
-                pauseRunningLevel();
+                togglePause();
                 break;
             case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
                 input_.changeSensitivity(-1);
@@ -446,8 +446,7 @@ int runDesktop(Game& game, const DesktopOptions& options) {
             last = now;
             input.setWindowSize(window.pixelWidth(), window.pixelHeight());
             input.beginFrame(static_cast<float>(dt));
-            engine::input().beginFrame();
-            game.world().frame(dt);
+            game.frame(dt);  // the world stands still under a full-screen ad
             presenter.present(input.pointerState(), input.note());
             if (presenter.failed()) status = 1;
             if (timed && presenter.drawn() >= frames) break;

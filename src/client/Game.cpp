@@ -4,7 +4,11 @@
 #include <cmath>
 
 #include "GameTypes.h"
+#include "client/Autopilot.h"
 #include "platform/ads/HouseAds.h"
+#include "platform/app/App.h"
+#include "platform/app/Notice.h"
+#include "platform/audio/Mixer.h"
 #include "platform/input/Input.h"
 #include "platform/nav/RecastNavigation.h"
 #include "platform/physics/BulletPhysics.h"
@@ -18,6 +22,7 @@ Game::Game(const GameSettings& settings) : dt_(settings.dt) {
     addServices(settings.assetsDir);
     engine::setPrefs(engine::PrefStore::open(settings.dataDir));
     engine::installHouseAds(engine::houseAdSettings());
+    engine::app().setNoticeView(engine::showNotice);
 }
 
 void Game::addServices(const std::filesystem::path& assetsDir) {
@@ -27,13 +32,31 @@ void Game::addServices(const std::filesystem::path& assetsDir) {
     world_.addService<engine::BackKeyRouter>();
 }
 
-Game::~Game() { engine::setPrefs(nullptr); }
+Game::~Game() {
+    engine::app().setNoticeView(nullptr);
+    engine::setPrefs(nullptr);
+}
 
 bool Game::start(std::string_view scene) { return scenes_->loadNow(scene); }
 
-void Game::frame() {
+void Game::frame() { frame(dt_); }
+
+void Game::frame(double realDelta) {
     engine::input().beginFrame();
-    world_.frame(dt_);
+    const bool covered = static_cast<bool>(engine::fullScreenAd());
+    if (covered != covered_) {
+        covered_ = covered;
+        if (covered)
+            engine::audio().mixer().pause();
+        else
+            engine::audio().mixer().resume();
+    }
+    if (!covered) {
+        world_.frame(realDelta);
+        return;
+    }
+    engine::runFullScreenAd(static_cast<float>(realDelta));
+    if (Autopilot* pilot = Autopilot::of(world_)) pilot->closeFullScreenAd();
 }
 
 long Game::framesFor(double seconds) const {

@@ -26,8 +26,12 @@ public:
 
     // Loads the first scene at once; false, with the errors in the log, when it cannot be loaded.
     bool start(std::string_view scene);
-    // One frame: this frame's input, then the world's frame of dt real seconds.
+    // One frame of dt real seconds: this frame's input, then the world's frame. While a
+    // full-screen ad covers the game, as another activity covers it on a phone, the world stands
+    // still (its frames, sound and input) and only the ad's frame runs; the game goes on from
+    // where it was once the ad has closed.
     void frame();
+    void frame(double realDelta);  // the desktop's, at the measured frame time
     // Frames that make up `seconds` of real time (at least one for any time above zero).
     long framesFor(double seconds) const;
 
@@ -43,6 +47,7 @@ private:
     engine::World world_;
     engine::SceneManager* scenes_ = nullptr;
     double dt_;
+    bool covered_ = false;  // a full-screen ad was on screen at the last frame
 };
 
 }  // namespace client

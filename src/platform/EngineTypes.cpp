@@ -1,5 +1,6 @@
 #include "platform/EngineTypes.h"
 
+#include "platform/ads/RewardedVideo.h"
 #include "platform/anim/Animation.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
@@ -32,6 +33,7 @@ void registerEngineTypes() {
     r.add<Text>("Text");
     r.add<Button>("Button");
     r.add<BackAction>("BackAction");
+    r.add<RewardedVideo>("RewardedVideo");
     r.add<Animator>("Animator");
     r.add<Animation>("Animation");
     r.add<AudioSource>("AudioSource");

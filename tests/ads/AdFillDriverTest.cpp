@@ -1,5 +1,6 @@
 // The game as a tester starts it: the schoolbus executable, headless, installs the house networks
-// with the fill from --ad-fill, from SCHOOLBUS_AD_FILL, or (neither given) ads that fill at once.
+// with the fill from --ad-fill over SCHOOLBUS_AD_FILL, or (neither given) ads that never fill, so
+// that scripts about the levels meet no ads.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -80,8 +81,11 @@ TEST_F(AdFillDriver, TheFillComesFromTheCommandLineOverTheEnvironment) {
         bool shown;
     };
     const Case cases[] = {
-        {"NeitherGiven", {}, std::nullopt, true},
-        {"CommandLine", {"--ad-fill", "interstitial=never"}, std::nullopt, false},
+        {"NeitherGiven", {}, std::nullopt, false},
+        {"EmptyEnvironment", {}, "", false},
+        {"CommandLine", {"--ad-fill", "interstitial=always"}, std::nullopt, true},
+        {"CommandLineOneKindOnly", {"--ad-fill", "video=always"}, std::nullopt, false},
+        {"EnvironmentAlways", {}, "always", true},
         {"CommandLineInlineValue", {"--ad-fill=never"}, std::nullopt, false},
         {"Environment", {}, "never", false},
         {"CommandLineOverEnvironment", {"--ad-fill", "interstitial=always"}, "never", true},

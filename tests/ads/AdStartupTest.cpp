@@ -138,7 +138,7 @@ TEST_F(AdStartup, AnOpenedInterstitialLeadsToExactlyOneNewRequestInTheNextFrame)
     // The fresh one is there for a placement once it has loaded, and not before.
     m.MainMenuPlay();
     EXPECT_EQ(shows().size(), 1u);
-    frames(120);
+    closeAd("Interstitial", engine::HouseAds::kInterstitialCloseAfter);
     EXPECT_EQ(interstitialRequests(), 2) << "nothing more without another opening";
     m.Restart();
     frames(1);
@@ -177,6 +177,7 @@ TEST_F(AdStartup, WhenTheFirstInterstitialNeverLoadsEveryPlacementFallsBackForTh
                                                  now.end());
             EXPECT_EQ(added,
                       *c.shown ? std::vector<std::string>{c.shown} : std::vector<std::string>{});
+            closeShownAd();  // one full-screen ad at a time
         }
     }
     EXPECT_EQ(interstitialRequests(), 1);

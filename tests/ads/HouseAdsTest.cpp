@@ -1,12 +1,15 @@
 // The house ad networks on their own: fill settings and their timing, the cached network's own
-// start, banners where they stand, full-screen ads and their close button, and the opening
-// notification from a thread of the network's own.
+// start, banners where they stand, full-screen ads and their close button, the opening
+// notification from a thread of the network's own, one full-screen ad at a time, and the
+// rewarded video's result.
 
 #include <algorithm>
 #include <atomic>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "HouseFixture.h"
 #include "platform/ui/Button.h"
@@ -302,7 +305,9 @@ TEST_P(Panel, ClosesByItsButtonOnlyAfterItsCountdown) {
     const Ref<SceneObject> panel = overlay(std::string("Panels/") + c.panel);
     ASSERT_TRUE(panel) << logText();
     EXPECT_TRUE(overlay("")->persistent());
-    EXPECT_EQ(overlay("")->component<engine::Canvas>().sortOrder, std::numeric_limits<int>::max());
+    // Over every scene; only the notices lie over it.
+    EXPECT_EQ(overlay("")->component<engine::Canvas>().sortOrder,
+              std::numeric_limits<int>::max() - 1);
     const Ref<SceneObject> close = w.findPath("HouseAds/Panels/" + std::string(c.panel) + "/Close");
     ASSERT_TRUE(close);
     const engine::Text& label = close->findChild("Label")->component<engine::Text>();
@@ -392,3 +397,115 @@ TEST_F(HouseAdTest, TheOpeningNotificationComesFromAThreadOfTheNetworksOwn) {
 }
 
 }  // namespace
+
+// --- One full-screen ad at a time ---------------------------------------------------------------
+
+// Two shows in one frame (two clicks) stand one ad on screen: the second is dropped with one log
+// line, whatever its kind, and an interstitial dropped so is still there for a later placement.
+TEST_F(HouseAdTest, AShowWhileAFullScreenAdIsUpIsDroppedWithOneLogLine) {
+    struct Case {
+        const char* name;
+        std::function<void(engine::HouseAds&)> show;
+        const char* ignored;
+    };
+    const Case cases[] = {
+        {"interstitial",
+         [](engine::HouseAds& a) {
+             auto ad = a.bannerInterstitial->createInterstitial("u/4");
+             ad->load();
+             ad->show();
+             EXPECT_TRUE(ad->isLoaded()) << "not used up";
+         },
+         "ignored show interstitial u/4"},
+        {"video", [](engine::HouseAds& a) { a.video->show(); }, "ignored show video default"},
+        {"rewarded video",
+         [](engine::HouseAds& a) {
+             std::optional<engine::VideoResult> result;
+             a.video->showRewarded([&](engine::VideoResult r) { result = r; });
+             EXPECT_EQ(result, engine::VideoResult::NotAvailable);
+         },
+         "ignored show video default rewarded"},
+        {"cached", [](engine::HouseAds& a) { a.cachedInterstitial->showInterstitial("Default"); },
+         "ignored show cached Default"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::log().clear();
+        engine::HouseAds& a = install();
+        a.video->initialize("1234567");
+        frames(1);  // the cached network starts with the first frame
+        a.cachedInterstitial->cacheInterstitial("Default");
+        auto first = a.bannerInterstitial->createInterstitial("u/3");
+        first->load();
+        first->show();
+        const Ref<engine::HouseAdPanel> shown = engine::fullScreenAd();
+        ASSERT_TRUE(shown);
+        const Ref<SceneObject> panels = shown->object().parent();
+        c.show(a);
+        EXPECT_EQ(engine::fullScreenAd(), shown);
+        EXPECT_EQ(panels->childCount(), 1);
+        EXPECT_EQ(history().back(), c.ignored);
+        EXPECT_EQ(engine::log().count("dropped: a full-screen ad is already on screen"), 1)
+            << logText();
+        closeShownAd();
+        EXPECT_FALSE(engine::fullScreenAd());
+        EXPECT_EQ(panels->childCount(), 0);
+    }
+}
+
+// --- Rewarded video -----------------------------------------------------------------------------
+
+// The video can be closed at any time; only a video played to its end reports Watched, and the
+// result comes when it is closed, once.
+TEST_F(HouseAdTest, ARewardedVideoReportsWhetherItPlayedToItsEnd) {
+    struct Case {
+        const char* name;
+        int framesBeforeClose;  // -1: no video ready
+        engine::VideoResult want;
+    };
+    const int whole = static_cast<int>(engine::HouseAds::kVideoCloseAfter * 60 + 0.5f);
+    const Case cases[] = {
+        {"closed at once", 0, engine::VideoResult::ClosedEarly},
+        {"closed a frame before its end", whole - 1, engine::VideoResult::ClosedEarly},
+        {"played to its end", whole, engine::VideoResult::Watched},
+        {"none ready", -1, engine::VideoResult::NotAvailable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::HouseAds& a =
+            install(c.framesBeforeClose < 0 ? fill("video=never") : fill("always"));
+        a.video->initialize("1234567");
+        std::vector<engine::VideoResult> results;
+        a.video->showRewarded([&](engine::VideoResult r) { results.push_back(r); });
+        if (c.framesBeforeClose >= 0) {
+            ASSERT_TRUE(engine::fullScreenAd());
+            const Ref<SceneObject> panel = engine::fullScreenAd()->objectRef();
+            EXPECT_EQ(panel->path(), "HouseAds/Panels/RewardedVideo");
+            ASSERT_TRUE(panel->findChild("Picture"));
+            const Ref<SceneObject> close = panel->findChild("Close");
+            frames(c.framesBeforeClose);
+            EXPECT_TRUE(results.empty()) << "nothing before it is closed";
+            EXPECT_TRUE(clickOn(*close)) << "closable at any time";
+            EXPECT_FALSE(engine::fullScreenAd()) << "off the screen at once";
+            panel->component<engine::HouseAdPanel>().Close();
+            frames(1);
+            EXPECT_FALSE(panel);
+        }
+        EXPECT_EQ(results, std::vector<engine::VideoResult>{c.want});
+    }
+}
+
+TEST_F(HouseAdTest, ARewardedVideoShowsTheTimeToItsReward) {
+    engine::HouseAds& a = install();
+    a.video->initialize("1234567");
+    a.video->showRewarded([](engine::VideoResult) {});
+    const engine::Text& countdown =
+        overlay("Panels/RewardedVideo/Countdown")->component<engine::Text>();
+    EXPECT_EQ(countdown.textUtf8(), "Your reward in 5 s");
+    engine::runFullScreenAd(2.5f);
+    EXPECT_EQ(countdown.textUtf8(), "Your reward in 3 s");
+    engine::runFullScreenAd(2.5f);
+    EXPECT_EQ(countdown.textUtf8(), "Reward earned: close the video");
+    EXPECT_EQ(overlay("Panels/RewardedVideo/Close/Label")->component<engine::Text>().textUtf8(),
+              "Close");
+}

@@ -84,6 +84,15 @@ protected:
         if (!r) return false;
         return engine::clickAt({r->x + r->width / 2, r->y + r->height / 2, 0}, kWindowW, kWindowH);
     }
+    // Waits out the countdown of the full-screen ad on screen, if any, and closes it by its
+    // button, as a player does.
+    void closeShownAd() {
+        const engine::HouseAdPanel* ad = engine::fullScreenAd().tryGet();
+        if (!ad) return;
+        frames(static_cast<int>(ad->closeAfter * 60 + 0.5f));
+        ASSERT_TRUE(clickOn(ad->closeButton->object()));
+        frames(1);
+    }
     static std::string logText() {
         std::string out;
         for (const engine::LogLine& l : engine::log().lines()) out += l.text + "\n";

@@ -2,7 +2,8 @@
 // the opening scene through the menus, winning levels 1 to 10 in order by driving, to the final
 // panel. Proves that every level can be won by driving: the roads lead to every zone, the zones
 // can be entered at a bus's size and speed, the countdown and the fuel leave enough time, and
-// every frozen bus is released.
+// every frozen bus is released. Every ad fills, as in the window: the autopilot meets the
+// interstitials and closes them by their buttons, the game standing still under each.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "client/Autopilot.h"
 #include "client/Game.h"
 #include "level/GameManager.h"
+#include "platform/ads/HouseAds.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PrefStore.h"
 
@@ -40,6 +42,8 @@ TEST(WholeGame, TheAutopilotWinsEveryLevelInOrderByDrivingFromAnEmptyStore) {
     engine::log().clear();
     engine::input().setDriving({});
     const std::filesystem::path dataDir = freshDataDir();
+    const engine::HouseAdSettings fills = engine::houseAdSettings();
+    engine::houseAdSettings() = {};
     {
         client::Game game({SCHOOLBUS_ASSETS_DIR, dataDir});
         ASSERT_TRUE(game.start("Splash"));
@@ -62,10 +66,14 @@ TEST(WholeGame, TheAutopilotWinsEveryLevelInOrderByDrivingFromAnEmptyStore) {
         EXPECT_FALSE(controller->FailPanel->activeInHierarchy());
         EXPECT_EQ(engine::prefs().getInt("SavedLevel"), 9);
         EXPECT_EQ(engine::prefs().getInt("TotalMoney"), 2700);
+        // One interstitial behind each level's instructions and each "next" at the least.
+        EXPECT_GE(engine::log().count("HandleAdOpened event received"), 19);
+        EXPECT_FALSE(engine::fullScreenAd());
         for (const engine::LogLine& line : engine::log().lines())
             EXPECT_NE(line.level, engine::LogLevel::Error)
                 << "frame " << line.frame << ", " << line.gameTime << " s: " << line.text;
     }
+    engine::houseAdSettings() = fills;
     engine::log().setEcho(true);
     std::filesystem::remove_all(dataDir);
 }

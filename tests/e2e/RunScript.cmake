@@ -1,8 +1,17 @@
 # Plays one script test (tests/CMakeLists.txt passes SCHOOLBUS, SCRIPT and DATA_DIR): the game
 # runs headless on a data folder emptied first, and the test fails unless the script reaches its
-# end (exit status 0).
+# end (exit status 0). Headless runs meet no ads; a script about ads asks for them on a line
+# "# options: --ad-fill ..." of its own, whose words go to the game's command line.
 file(REMOVE_RECURSE "${DATA_DIR}")
-execute_process(COMMAND "${SCHOOLBUS}" --headless --data-dir "${DATA_DIR}" --script "${SCRIPT}"
+file(STRINGS "${SCRIPT}" option_lines REGEX "^# options: ")
+set(options "")
+foreach(line IN LISTS option_lines)
+  string(REGEX REPLACE "^# options: " "" line "${line}")
+  separate_arguments(words UNIX_COMMAND "${line}")
+  list(APPEND options ${words})
+endforeach()
+execute_process(COMMAND "${SCHOOLBUS}" --headless --data-dir "${DATA_DIR}" ${options}
+                        --script "${SCRIPT}"
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${SCRIPT}: the game ended with status ${status}")

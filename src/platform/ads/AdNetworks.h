@@ -60,12 +60,19 @@ public:
     virtual std::shared_ptr<InterstitialAd> createInterstitial(const std::string& adUnitId) = 0;
 };
 
+// How a rewarded video ended. Only Watched earns the reward.
+enum class VideoResult { Watched, ClosedEarly, NotAvailable };
+
 class VideoAdNetwork {
 public:
     virtual ~VideoAdNetwork() = default;
     virtual void initialize(const std::string& gameId) = 0;
     virtual bool isReady() const = 0;  // for the default placement
     virtual void show() = 0;           // a full-screen video ad; no result
+    // A rewarded video for the default placement. `done` runs once, on the main thread: when the
+    // player closes the video (Watched only if it played to its end), or at once with
+    // NotAvailable when no video is ready or another full-screen ad is on screen.
+    virtual void showRewarded(std::function<void(VideoResult)> done) = 0;
 };
 
 class CachedInterstitialNetwork {

@@ -91,6 +91,11 @@ HouseAdSettings adFillFromEnvironment(const char* value) {
     return s;
 }
 
+HouseAdSettings noAdFills() {
+    const AdFill never{.kind = AdFill::Never};
+    return {never, never, never, never};
+}
+
 HouseAdSettings& houseAdSettings() {
     static HouseAdSettings settings = adFillFromEnvironment(std::getenv("SCHOOLBUS_AD_FILL"));
     return settings;
@@ -166,6 +171,19 @@ Ref<Text> addText(Ref<SceneObject> o, std::string_view text, float fontSize, Col
 
 class HouseBanner;
 
+namespace {
+Ref<HouseAdPanel> gOnScreen;  // one screen, so one full-screen ad for the whole process
+}  // namespace
+
+Ref<HouseAdPanel> fullScreenAd() {
+    const HouseAdPanel* p = gOnScreen.tryGet();
+    return p && p->object().activeSelf() ? gOnScreen : Ref<HouseAdPanel>{};
+}
+
+void runFullScreenAd(float realDelta) {
+    if (HouseAdPanel* p = fullScreenAd().tryGet()) p->tick(realDelta);
+}
+
 class HouseAdCore : public std::enable_shared_from_this<HouseAdCore> {
 public:
     explicit HouseAdCore(const HouseAdSettings& s) : settings(s) {}
@@ -187,9 +205,19 @@ public:
 
     Ref<SceneObject> bannerLayer() { return layer(banners_); }
 
-    // A full-screen ad on top of everything shown so far.
-    void openPanel(const std::string& name, std::string_view title, std::string_view message,
-                   float closeAfter) {
+    // Whether a full-screen ad may open now; when not, the show is recorded as ignored and
+    // logged once.
+    bool screenFree(const std::string& kind, const std::string& subject) {
+        if (!fullScreenAd()) return true;
+        record(event("show", kind, subject, true));
+        log().warning("house ads: " + kind + " " + subject +
+                      " dropped: a full-screen ad is already on screen");
+        return false;
+    }
+
+    // A full-screen ad over everything; the caller has made sure that the screen is free.
+    HouseAdPanel& openPanel(const std::string& name, std::string_view title,
+                            std::string_view message, float closeAfter, bool rewarded = false) {
         Ref<SceneObject> panel =
             uiObject(name, layer(panels_), {0, 0, 0}, {1, 1, 0}, {0.5f, 0.5f, 0}, {0, 0, 0});
         Image& back = panel->addComponent<Image>().get();
@@ -201,6 +229,18 @@ public:
         addText(uiObject("Message", panel, {0.1f, 0.3f, 0}, {0.9f, 0.6f, 0}, {0.5f, 0.5f, 0},
                          {0, 0, 0}),
                 message, 32, light);
+        Ref<Text> countdown;
+        if (rewarded) {
+            // The video itself: a picture with the time left to its end under it.
+            Ref<SceneObject> picture = uiObject("Picture", panel, {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0},
+                                                {0.5f, 0.5f, 0}, {480, 200, 0});
+            picture->addComponent<Image>()->color = {0.98f, 0.78f, 0.18f, 1};
+            addText(world().createObject("Label", picture), "School bus adventures", 36,
+                    {0.1f, 0.1f, 0.2f, 1});
+            countdown = addText(uiObject("Countdown", panel, {0, 0.1f, 0}, {1, 0.25f, 0},
+                                         {0.5f, 0.5f, 0}, {0, 0, 0}),
+                                "", 30, light);
+        }
         Ref<SceneObject> close =
             uiObject("Close", panel, {1, 1, 0}, {1, 1, 0}, {1, 1, 0}, {220, 72, 0}, {-24, -24, 0});
         close->addComponent<Image>()->color = {0.95f, 0.77f, 0.1f, 1};
@@ -211,9 +251,13 @@ public:
         Ref<Text> label = addText(world().createObject("Label", close), "", 30, {0, 0, 0, 1});
         HouseAdPanel& p = panel->addComponent<HouseAdPanel>().get();
         p.closeAfter = closeAfter;
+        p.rewarded = rewarded;
         p.closeButton = button;
         p.closeLabel = label;
+        p.countdown = countdown;
         p.showCountdown();
+        gOnScreen = p.self<HouseAdPanel>();
+        return p;
     }
 
     void addBanner(std::weak_ptr<HouseBanner> b) { bannerViews_.push_back(std::move(b)); }
@@ -232,7 +276,7 @@ private:
         if (!root_) {
             root_ = world().createObject("HouseAds");
             Canvas& canvas = root_->addComponent<Canvas>().get();
-            canvas.sortOrder = std::numeric_limits<int>::max();
+            canvas.sortOrder = std::numeric_limits<int>::max() - 1;  // notices go over it
             canvas.referenceWidth = kReferenceWidth;
             canvas.referenceHeight = kReferenceHeight;
             root_->addComponent<HouseAdOverlay>()->core = weak_from_this();
@@ -338,6 +382,7 @@ public:
             core_->record(event("show", "interstitial", adUnitId_, true));
             return;
         }
+        if (!core_->screenFree("interstitial", adUnitId_)) return;
         shown_ = true;
         core_->record(event("show", "interstitial", adUnitId_));
         core_->openPanel("Interstitial", "Advertisement", "Thanks for riding with us!",
@@ -404,14 +449,36 @@ public:
             core_->record(event("show", "video", kPlacement, true));
             return;
         }
+        if (!core_->screenFree("video", kPlacement)) return;
         core_->record(event("show", "video", kPlacement));
         core_->openPanel("Video", "Video ad", "Ride along with the school bus!",
                          HouseAds::kVideoCloseAfter);
         fetch();
     }
+    // The same video, with a reward for watching it to its end.
+    void showRewarded(std::function<void(VideoResult)> done) override {
+        if (!isReady()) {
+            core_->record(event("show", "video", kRewarded, true));
+            done(VideoResult::NotAvailable);
+            return;
+        }
+        if (!core_->screenFree("video", kRewarded)) {
+            done(VideoResult::NotAvailable);
+            return;
+        }
+        core_->record(event("show", "video", kRewarded));
+        // No message: the countdown under the picture says what watching earns.
+        HouseAdPanel& panel =
+            core_->openPanel("RewardedVideo", "Video", "", HouseAds::kVideoCloseAfter, true);
+        panel.onClosed = [done = std::move(done)](bool toTheEnd) {
+            done(toTheEnd ? VideoResult::Watched : VideoResult::ClosedEarly);
+        };
+        fetch();
+    }
 
 private:
     static constexpr const char* kPlacement = "default";
+    static constexpr const char* kRewarded = "default rewarded";
     void fetch() {
         core_->recordRequest("video", kPlacement, {}, true);
         requested_ = now();
@@ -448,6 +515,7 @@ public:
             core_->record(event("show", "cached", location, true));
             return;
         }
+        if (!core_->screenFree("cached", location)) return;
         core_->record(event("show", "cached", location));
         core_->openPanel("CachedInterstitial", "Advertisement", "Every stop is a new adventure!",
                          HouseAds::kInterstitialCloseAfter);
@@ -497,25 +565,32 @@ namespace {
 constexpr float kCountdownTolerance = 1e-4f;
 }  // namespace
 
-void HouseAdPanel::update() {
+void HouseAdPanel::update() { tick(world().time().realDeltaTime); }
+
+void HouseAdPanel::tick(float realDelta) {
     if (!countingDown()) return;
-    closeAfter -= world().time().realDeltaTime;
+    closeAfter -= realDelta;
     showCountdown();
 }
 
 bool HouseAdPanel::countingDown() const { return closeAfter > kCountdownTolerance; }
 
 void HouseAdPanel::showCountdown() {
-    closeButton->interactable = !countingDown();
-    closeLabel->setTextUtf8(countingDown()
-                                ? "Close in " + std::to_string(static_cast<int>(
-                                                    std::ceil(closeAfter - kCountdownTolerance)))
-                                : "Close");
+    const std::string left =
+        std::to_string(static_cast<int>(std::ceil(closeAfter - kCountdownTolerance)));
+    closeButton->interactable = rewarded || !countingDown();
+    closeLabel->setTextUtf8(countingDown() && !rewarded ? "Close in " + left : "Close");
+    if (countdown)
+        countdown->setTextUtf8(countingDown() ? "Your reward in " + left + " s"
+                                              : "Reward earned: close the video");
 }
 
 void HouseAdPanel::Close() {
-    if (countingDown()) return;
+    if (countingDown() && !rewarded) return;
+    // Off the screen at once, so that the game runs again from the next frame.
+    object().setActive(false);
     destroy(objectRef());
+    if (onClosed) std::exchange(onClosed, nullptr)(!countingDown());
 }
 
 }  // namespace engine

@@ -11,15 +11,20 @@
 //     Banners / Banner1, Banner2, ...   one per banner, active while it is on screen
 //     Panels / Interstitial, Video, CachedInterstitial   full-screen ads, each with a Close
 //                                                         button that works after a countdown
+//              RewardedVideo                              closable at any time; the reward only
+//                                                         once its countdown has run out
 //
 // A full-screen ad swallows every click outside its close button, as the network's own view
-// would. The opening notification of an interstitial comes from a thread of the network's own;
-// show() returns once that thread has called the handler, so that headless runs stay
-// deterministic.
-// Every request the networks make is child-directed and carries no advertising identifier (the
-// game's players are likely children); the history records that with each request.
+// would. One is on screen at a time: a show while one is up is dropped, with one log line. On a
+// phone the ad is another activity that pauses the game under it; here the client does the same
+// by running only the ad's frames while fullScreenAd() is set (runFullScreenAd). The opening
+// notification of an interstitial comes from a thread of the network's own; show() returns once
+// that thread has called the handler, so that headless runs stay deterministic. Every request the
+// networks make is child-directed and carries no advertising identifier (the game's players are
+// likely children); the history records that with each request.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +66,9 @@ std::optional<std::string> applyAdFill(HouseAdSettings& settings, std::string_vi
 // The settings a value of SCHOOLBUS_AD_FILL stands for (null or empty: every ad fills at once).
 // A malformed value is ignored, with one warning in the log saying why.
 HouseAdSettings adFillFromEnvironment(const char* value);
+
+// Nothing ever fills ("never" for every kind).
+HouseAdSettings noAdFills();
 
 // This run's settings: SCHOOLBUS_AD_FILL as read on first use, then whatever the driver applies
 // from its command line. The game installs its networks with them at start.
@@ -122,26 +130,39 @@ public:
 };
 
 // A full-screen ad on the overlay. Its close button is bound to Close and works once
-// `closeAfter` seconds of real frame time have passed since the ad appeared; the game's time
-// scale does not hold it up.
+// `closeAfter` seconds of real frame time have passed since the ad appeared (a rewarded video's
+// at any time); the game's time scale does not hold it up.
 class HouseAdPanel : public Component {
 public:
     float closeAfter = HouseAds::kInterstitialCloseAfter;  // seconds still to wait
+    bool rewarded = false;  // closable early, which forfeits the reward
     Ref<Button> closeButton;
     Ref<Text> closeLabel;
+    Ref<Text> countdown;  // rewarded videos: the time to the reward
+    // Told when the ad goes, whether its countdown had run out (a rewarded video's result).
+    std::function<void(bool toTheEnd)> onClosed;
 
-    void update() override;
-    // Removes the ad; refused while the countdown runs, however it is called.
+    void update() override;  // the countdown, in the world's frames
+    void tick(float realDelta);
+    // Removes the ad at once (it is destroyed at the end of the world's next frame); refused
+    // while the countdown runs, however it is called, unless the ad is a rewarded video.
     void Close();
     bool countingDown() const;
-    void showCountdown();  // the button's state and label for the time left
+    void showCountdown();  // the button's state and labels for the time left
 
     static void reflect(TypeBuilder<HouseAdPanel>& t) {
         t.field("closeAfter", &HouseAdPanel::closeAfter)
+            .field("rewarded", &HouseAdPanel::rewarded)
             .field("closeButton", &HouseAdPanel::closeButton)
             .field("closeLabel", &HouseAdPanel::closeLabel)
+            .field("countdown", &HouseAdPanel::countdown)
             .op("Close", &HouseAdPanel::Close);
     }
 };
+
+// The full-screen house ad on screen, or an empty handle.
+Ref<HouseAdPanel> fullScreenAd();
+// One frame of the ad alone, while the game under it stands still: its countdown runs.
+void runFullScreenAd(float realDelta);
 
 }  // namespace engine

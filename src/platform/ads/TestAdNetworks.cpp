@@ -1,5 +1,7 @@
 #include "platform/ads/TestAdNetworks.h"
 
+#include <utility>
+
 namespace engine {
 
 TestBannerView::TestBannerView(BannerRequest request, std::shared_ptr<TestAdJournal> journal)
@@ -75,6 +77,22 @@ void TestVideoAdNetwork::initialize(const std::string& gameId) {
 void TestVideoAdNetwork::show() {
     journal_->calls.push_back("video.show");
     if (ready) journal_->shown.push_back("video");
+}
+
+void TestVideoAdNetwork::showRewarded(std::function<void(VideoResult)> done) {
+    journal_->calls.push_back("video.showRewarded");
+    if (!ready || playing_) {
+        done(VideoResult::NotAvailable);
+        return;
+    }
+    journal_->shown.push_back("rewarded video");
+    playing_ = std::move(done);
+}
+
+bool TestVideoAdNetwork::finishVideo(VideoResult result) {
+    if (!playing_) return false;
+    std::exchange(playing_, nullptr)(result);
+    return true;
 }
 
 void TestCachedInterstitialNetwork::cacheInterstitial(const std::string& location) {

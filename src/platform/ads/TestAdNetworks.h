@@ -8,10 +8,12 @@
 //   banner.load <unit>             banner.show <unit>             banner.hide <unit>
 //   interstitial.create <unit>     interstitial.load <unit>       interstitial.show <unit>
 //   interstitial.destroy <unit>    video.initialize <gameId>      video.show
+//   video.showRewarded
 //   cached.cache <location>        cached.show <location>
 // Sizes read "smart" or "<w>x<h>"; positions "top", "bottom", "bottom-left".
-// Shown entries: "interstitial", "video", "cached:<location>".
+// Shown entries: "interstitial", "video", "rewarded video", "cached:<location>".
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -90,11 +92,17 @@ public:
     void initialize(const std::string& gameId) override;
     bool isReady() const override { return ready; }
     void show() override;  // shows only when ready
+    // Shows when ready and waits for the test to end the video (finishVideo); answers
+    // NotAvailable at once otherwise.
+    void showRewarded(std::function<void(VideoResult)> done) override;
+    // Ends the rewarded video on screen with `result`; false when none is on screen.
+    bool finishVideo(VideoResult result);
 
     bool ready = false;
 
 private:
     std::shared_ptr<TestAdJournal> journal_;
+    std::function<void(VideoResult)> playing_;  // the rewarded video on screen, if any
 };
 
 class TestCachedInterstitialNetwork : public CachedInterstitialNetwork {

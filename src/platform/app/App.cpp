@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -55,7 +56,25 @@ void App::openUrl(const std::string& url) {
     reportFailures();
     opened_.push_back(url);
     log().info("open url: " + url);
+    if (!canOpen(url)) {
+        notify(url.starts_with("market:") ? "The store is not available on this computer"
+                                          : "This link cannot be opened on this computer");
+        return;
+    }
     if (launch_) launch(url);
+}
+
+bool App::canOpen(const std::string& url) const {
+    const std::size_t colon = url.find(':');
+    if (colon == std::string::npos) return false;
+    const std::string scheme = url.substr(0, colon);
+    return std::find(schemes_.begin(), schemes_.end(), scheme) != schemes_.end();
+}
+
+void App::notify(const std::string& text) {
+    notices_.push_back(text);
+    log().info("notice: " + text);
+    if (noticeView_) noticeView_(text);
 }
 
 void App::quit() {
@@ -80,6 +99,7 @@ void App::launch(const std::string& url) {
     if (error != 0) {
         log().error("could not start '" + program + "' to open " + url + ": " +
                     std::strerror(error));
+        notify("The link could not be opened");
         return;
     }
     {

@@ -1,7 +1,8 @@
 #pragma once
-// Application services: open a URL (store pages), quit. Headless runs log and record them; the
-// desktop client also hands URLs to the system's opener.
+// Application services: open a URL (store pages), quit, and a short notice to the player.
+// Headless runs log and record them; the desktop client also hands URLs to the system's opener.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,12 +13,27 @@ class App {
 public:
     App();
 
-    // Records and logs the URL; when launching is on, starts the opener with the URL as its one
-    // argument, without a shell, so that nothing in the URL (spaces, quotes, ";", "$(...)") is
-    // ever interpreted. The game does not wait: a thread reaps the opener when it exits, and an
-    // opener that fails is logged at the next openUrl or waitForOpeners.
+    // Records and logs the URL. A URL whose scheme this platform has no opener for (the phone
+    // store's "market:" on a computer) is not opened: a notice tells the player so. Otherwise,
+    // when launching is on, starts the opener with the URL as its one argument, without a shell,
+    // so that nothing in the URL (spaces, quotes, ";", "$(...)") is ever interpreted. The game
+    // does not wait: a thread reaps the opener when it exits, and an opener that fails is logged
+    // at the next openUrl or waitForOpeners.
     void openUrl(const std::string& url);
     void quit();
+
+    // Whether the opener can open `url`: its scheme is one of the openable schemes.
+    bool canOpen(const std::string& url) const;
+    // The schemes the opener handles (default "http", "https"; a phone build adds "market").
+    void setOpenableSchemes(std::vector<std::string> schemes) { schemes_ = std::move(schemes); }
+
+    // Tells the player something for a few seconds, over everything on screen; logged too.
+    void notify(const std::string& text);
+    const std::vector<std::string>& notices() const { return notices_; }
+    // What draws the notices (the client's: showNotice); none in tests that do not ask for one.
+    void setNoticeView(std::function<void(const std::string&)> view) {
+        noticeView_ = std::move(view);
+    }
 
     bool quitRequested() const { return quitRequested_; }
     const std::vector<std::string>& openedUrls() const { return opened_; }
@@ -30,6 +46,7 @@ public:
     void waitForOpeners();
     void reset() {
         opened_.clear();
+        notices_.clear();
         quitRequested_ = false;
     }
 
@@ -39,6 +56,9 @@ private:
     void reportFailures();
 
     std::vector<std::string> opened_;
+    std::vector<std::string> notices_;
+    std::function<void(const std::string&)> noticeView_;
+    std::vector<std::string> schemes_ = {"http", "https"};
     bool quitRequested_ = false;
     bool launch_ = false;
     std::string opener_ = "xdg-open";

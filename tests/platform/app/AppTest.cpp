@@ -1,5 +1,6 @@
 // Opening store pages: the URL reaches the opener as one argument, untouched by any shell, and
-// the opener is reaped when it exits.
+// the opener is reaped when it exits; a link this computer has no opener for is not started and
+// says so to the player.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -73,7 +74,7 @@ TEST_F(AppTest, TheUrlReachesTheOpenerAsOneArgumentWithNoShellInvolved) {
         std::string url;
     };
     const Row rows[] = {
-        {"a store page", "market://details?id=com.example.schoolbus"},
+        {"a store page", "https://play.google.com/store/apps/details?id=com.example.schoolbus"},
         {"spaces", "https://example.com/search?q=school bus  driver"},
         {"quotes", "https://example.com/?a='single'&b=\"double\""},
         {"a command separator", "https://example.com/;touch " + planted + ";"},
@@ -95,7 +96,7 @@ TEST_F(AppTest, TheUrlReachesTheOpenerAsOneArgumentWithNoShellInvolved) {
 }
 
 TEST_F(AppTest, TheOpenerIsReapedAndLeavesNoZombie) {
-    app().openUrl("market://search?q=pub:Quorrel+Vintrop");
+    app().openUrl("https://example.com/search?q=pub:Quorrel+Vintrop");
     app().openUrl("market://details?id=com.example.schoolbus");
     app().waitForOpeners();
     // Any child left unreaped, zombie or running, would be returned here.
@@ -122,8 +123,8 @@ TEST_F(AppTest, AnOpenerThatCannotStartOrFailsIsLoggedAndTheGameRunsOn) {
     };
     const Row rows[] = {
         {"missing", "", "could not start '"},
-        {"exits with an error", "exit 3\n", "' exited with status 3 opening market://x"},
-        {"killed", "kill -9 $$\n", "' was ended by signal 9 opening market://x"},
+        {"exits with an error", "exit 3\n", "' exited with status 3 opening https://x"},
+        {"killed", "kill -9 $$\n", "' was ended by signal 9 opening https://x"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -131,14 +132,59 @@ TEST_F(AppTest, AnOpenerThatCannotStartOrFailsIsLoggedAndTheGameRunsOn) {
         const fs::path program = dir / (std::string("opener-") + r.name);
         if (!r.body.empty()) writeScript(program, r.body);
         app().setOpener(program.string());
-        app().openUrl("market://x");
+        app().openUrl("https://x");
         app().waitForOpeners();
         EXPECT_EQ(log().errorCount(), 1);
         EXPECT_TRUE(log().contains(r.logged))
             << (log().lines().empty() ? "" : log().lines().back().text);
         EXPECT_TRUE(log().contains(program.string()));
-        EXPECT_EQ(app().openedUrls().back(), "market://x");
+        EXPECT_EQ(app().openedUrls().back(), "https://x");
     }
+}
+
+// The phone store's links, and anything else the computer's opener is not for, never reach it:
+// the player is told on screen instead of finding nothing happens.
+TEST_F(AppTest, ALinkThisComputerCannotOpenStartsNothingAndSaysSoOnScreen) {
+    std::vector<std::string> shown;
+    app().setNoticeView([&](const std::string& text) { shown.push_back(text); });
+    struct Row {
+        const char* url;
+        const char* notice;  // nullptr: opened
+    };
+    const Row rows[] = {
+        {"market://details?id=com.example.schoolbus",
+         "The store is not available on this computer"},
+        {"market://search?q=pub:Quorrel+Vintrop", "The store is not available on this computer"},
+        {"file:///etc/passwd", "This link cannot be opened on this computer"},
+        {"javascript:alert(1)", "This link cannot be opened on this computer"},
+        {"details?id=com.example", "This link cannot be opened on this computer"},
+        {"https://example.com/", nullptr},
+        {"http://example.com/", nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.url);
+        fs::remove(argvFile());
+        shown.clear();
+        app().openUrl(r.url);
+        app().waitForOpeners();
+        EXPECT_EQ(app().canOpen(r.url), r.notice == nullptr);
+        EXPECT_EQ(fs::exists(argvFile()), r.notice == nullptr) << "the opener ran";
+        EXPECT_EQ(shown,
+                  r.notice ? std::vector<std::string>{r.notice} : std::vector<std::string>{});
+        EXPECT_EQ(app().openedUrls().back(), r.url) << "the game's request is recorded";
+    }
+    EXPECT_EQ(app().notices().size(), 5u);
+    EXPECT_TRUE(log().contains("notice: The store is not available on this computer"));
+    EXPECT_EQ(log().errorCount(), 0);
+
+    // A phone build opens its store's links.
+    app().setOpenableSchemes({"http", "https", "market"});
+    app().openUrl("market://details?id=com.example.schoolbus");
+    app().waitForOpeners();
+    EXPECT_EQ(recordedArgv(), (std::vector<std::string>{
+                                  opener.string(), "market://details?id=com.example.schoolbus"}));
+    app().setOpenableSchemes({"http", "https"});
+    app().setNoticeView(nullptr);
 }
 
 TEST_F(AppTest, QuitIsRecordedUntilReset) {
