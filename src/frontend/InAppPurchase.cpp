@@ -27,6 +27,7 @@ void InAppPurchase::reflect(TypeBuilder<InAppPurchase>& t) {
         .field("ButtonClickSound", &InAppPurchase::ButtonClickSound)
         .op("NextButton", &InAppPurchase::NextButton)
         .op("BackButton", &InAppPurchase::BackButton)
+        .op("LeaveGarage", &InAppPurchase::LeaveGarage)
         .op("f_UnlockButton", &InAppPurchase::f_UnlockButton)
         .op("f_PlayButton", &InAppPurchase::f_PlayButton)
         .op("addCoins", &InAppPurchase::addCoins)
@@ -58,10 +59,13 @@ void InAppPurchase::started() {
     UnlockButton->object().setActive(false);
 }
 
-// Free mode came from the main menu; otherwise the garage was opened from level selection.
 void InAppPurchase::update() {
-    if (input().backKeyDown())
-        scenes().loadScene(prefs().getInt(keys::kFreeMode) != 0 ? "MainMenu" : "LevelSelector");
+    if (input().backKeyDown()) LeaveGarage();
+}
+
+// Free mode came from the main menu; otherwise the garage was opened from level selection.
+void InAppPurchase::LeaveGarage() {
+    scenes().loadScene(prefs().getInt(keys::kFreeMode) != 0 ? "MainMenu" : "LevelSelector");
 }
 
 void InAppPurchase::show(int bus) {

@@ -39,6 +39,8 @@ public:
     void f_PlayButton();
     void addCoins();
     void b_ClickSound();
+    // Leaves for the screen the garage was opened from (its back button and the back key).
+    void LeaveGarage();
 
     // The number of buses: the camera stands, or fewer when the four lists disagree (a content
     // error reported when the garage is created).
