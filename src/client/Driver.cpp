@@ -1,14 +1,18 @@
 #include "client/Driver.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "client/Autopilot.h"
 #include "client/ContentCheck.h"
 #include "client/Desktop.h"
+#include "client/Explorer.h"
 #include "client/Game.h"
 #include "client/Paths.h"
 #include "client/Script.h"
@@ -30,12 +34,15 @@ struct Options {
     bool checkContent = false;
     bool headless = false;
     bool autopilot = false;
+    std::optional<std::uint64_t> explore;  // the explorer's seed
+    double exploreSeconds = 600;
     std::optional<std::string> dataDir;
     double dt = 1.0 / 60;
     std::optional<std::string> script;
     std::string scene = "Splash";  // the opening scene
     std::optional<double> maxSeconds;
     std::string assets = SCHOOLBUS_ASSETS_DIR;
+    std::vector<std::string> adFills;  // each --ad-fill, in order
     DesktopOptions desktop;
 };
 
@@ -82,6 +89,17 @@ Options parseOptions(int argc, char** argv) {
         } else if (arg == "--autopilot") {
             flag();
             o.autopilot = true;
+        } else if (arg == "--explore") {
+            const std::string text(value());
+            try {
+                std::size_t used = 0;
+                o.explore = std::stoull(text, &used);
+                if (used != text.size()) throw std::invalid_argument(text);
+            } catch (const std::exception&) {
+                throw BadOption("--explore takes a seed, a whole number, not '" + text + "'");
+            }
+        } else if (arg == "--explore-seconds") {
+            o.exploreSeconds = seconds(arg, value(), false);
         } else if (arg == "--data-dir") {
             o.dataDir = value();
         } else if (arg == "--dt") {
@@ -101,14 +119,21 @@ Options parseOptions(int argc, char** argv) {
             flag();
             o.checkContent = true;
         } else if (arg == "--ad-fill") {
-            if (auto problem = engine::applyAdFill(engine::houseAdSettings(), value()))
-                throw BadOption("--ad-fill: " + *problem);
+            o.adFills.emplace_back(value());
         } else if (isDesktopOption(arg)) {
             if (auto problem = setDesktopOption(o.desktop, arg, value())) throw BadOption(*problem);
         } else {
             throw BadOption("unknown option '" + std::string(argv[i]) + "'");
         }
     }
+    // Headless runs are tests and scripts about the levels, which should meet no ads: nothing
+    // fills there unless a fill is asked for. The window keeps the fills a player meets.
+    const char* environment = std::getenv("SCHOOLBUS_AD_FILL");
+    if (o.headless && !(environment && *environment))
+        engine::houseAdSettings() = engine::noAdFills();
+    for (const std::string& fill : o.adFills)
+        if (auto problem = engine::applyAdFill(engine::houseAdSettings(), fill))
+            throw BadOption("--ad-fill: " + *problem);
     return o;
 }
 
@@ -132,10 +157,13 @@ void printHelp(std::ostream& out) {
            "  --check-content     check every scene of the assets folder, then exit (status 1 at a\n"
            "                      problem)\n"
            "  --autopilot         let the built-in player play the game through to its end\n"
+           "  --explore SEED      headless: press and drive at random from the splash, seeded;\n"
+           "                      status 1 with a replay script at a dead end or a fault\n"
+           "  --explore-seconds S how long the explorer plays, real seconds (default 600)\n"
            "  --ad-fill FILLS     when ads arrive: always, never, after:SECONDS or after:FRAMESf,\n"
            "                      for all ads or per kind (banner=..,interstitial=..,video=..,\n"
-           "                      cached=..), comma-separated (default: $SCHOOLBUS_AD_FILL, else\n"
-           "                      always)\n";
+           "                      cached=..), comma-separated, over $SCHOOLBUS_AD_FILL (default:\n"
+           "                      always in the window, never with --headless)\n";
     printDesktopOptions(out);
     out << "  --help              this text\n"
            "\n"
@@ -207,6 +235,15 @@ int runDriver(int argc, char** argv) {
         }
     }
 
+    // The explorer meets ads and closes them; a fill on the command line replaces its own.
+    std::string exploreFill = Explorer::kAdFill;
+    if (options.explore && options.adFills.empty()) {
+        engine::applyAdFill(engine::houseAdSettings(), exploreFill);
+    } else if (options.explore) {
+        exploreFill.clear();  // the fills in order, as one list in which later items win
+        for (const std::string& fill : options.adFills)
+            exploreFill += (exploreFill.empty() ? "" : ",") + fill;
+    }
     Game game({options.assets,
                options.dataDir ? std::filesystem::path(*options.dataDir) : engine::defaultDataDir(),
                options.dt});
@@ -216,6 +253,8 @@ int runDriver(int argc, char** argv) {
         return kExitBadLine;
     }
     if (options.autopilot) Autopilot::attach(game.world());
+    if (options.explore)
+        return Explorer(game, *options.explore, exploreFill).run(options.exploreSeconds, std::cout);
     if (!options.headless) {
         options.desktop.assetsDir = options.assets;
         options.desktop.script = script;
