@@ -1,5 +1,7 @@
 #include "objectives/DestinationScript.h"
 
+#include <vector>
+
 #include "level/GameManager.h"
 #include "level/Manager.h"
 #include "platform/anim/Animation.h"
@@ -67,96 +69,160 @@ void DestinationScript::swapObjects() {
     for (const engine::Ref<engine::SceneObject>& o : ArronObjects) o->setActive(true);
 }
 
-engine::Sequence DestinationScript::endLevel() {
-    engine::Ref<GameManager> gm = GameManager::Instance;
-    gm->levelEnded = true;  // from here on nothing can fail the level
-    gm->rccCanvas->setActive(false);
-    // Pays the level, then removes the zone, which ends this sequence.
-    auto success = [this, gm] {
-        gm->openSuccessPanel();
-        engine::destroy(objectRef());
+// --- The level ends -----------------------------------------------------------------------
+//
+// Each level closes with its own row of steps, read top to bottom; a wait suspends the sequence
+// for that many seconds of game time. "Pay" opens the success panel (sound, 300 coins, progress);
+// destroying the zone ends the sequence and is always the last step.
+
+namespace {
+
+struct Step {
+    enum Kind {
+        Wait,           // `seconds` of game time
+        Brake,          // drag 5 on the bus
+        Freeze,         // the bus kinematic
+        HideMarker,     // the zone's visible marker off
+        FadeOut,        // the screen to black
+        FadeIn,         // and clear again
+        Swap,           // ArroffObjects off, then ArronObjects on, behind the dark screen
+        StopFuelPop,    // the fuel gauge's "FuelPopAnimation" stops
+        FuelPopCenter,  // and "FuelPopCenter" plays
+        Refuel,         // the zone refills the gauge every frame from now on
+        HideFuelBar,
+        StopTimer,     // the countdown object off
+        Pay,           // openSuccessPanel
+        HideControls,  // unless the player has already driven on from the success panel
+        FinalPanel,    // level 10: the best time, the dark backdrop and the final panel
+        Destroy,       // the zone's own object
     };
-    const int level = gm->lvl;
-    switch (level) {
-        case 1:
+    Kind kind;
+    double seconds = 0;
+};
+
+using Row = std::vector<Step>;
+const Row kSuccess = {{Step::Pay}, {Step::Destroy}};
+Row operator+(Row a, const Row& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+// Props are exchanged behind the dark screen; level 6 darkens it twice.
+Row swapBehindTheFade(bool twice, double shown) {
+    Row r = {{Step::HideMarker}, {Step::FadeOut}, {Step::Wait, 1.5}};
+    if (twice) r = r + Row{{Step::FadeOut}, {Step::Wait, 1.5}};
+    return r + Row{{Step::Swap}, {Step::FadeIn}, {Step::Wait, shown}};
+}
+
+const Row kClosings[GameManager::kLevelCount] = {
+    /* 1 */ {{Step::Brake},
+             {Step::Wait, 4},
+             {Step::Pay},
+             {Step::Wait, 5},
+             {Step::HideControls},
+             {Step::Destroy}},
+    /* 2 */ swapBehindTheFade(false, 6) + kSuccess,
+    /* 3 */ swapBehindTheFade(false, 5) + kSuccess,
+    /* 4 */
+    Row{{Step::Brake},
+        {Step::HideMarker},
+        {Step::StopFuelPop},
+        {Step::FadeOut},
+        {Step::Wait, 0.5},
+        {Step::Freeze},
+        {Step::FuelPopCenter},
+        {Step::FadeIn},
+        {Step::Wait, 1},
+        {Step::Refuel},
+        {Step::Wait, 5},
+        {Step::HideFuelBar},
+        {Step::Wait, 1}} +
+        kSuccess,
+    /* 5 */ swapBehindTheFade(false, 5) + kSuccess,
+    /* 6 */ swapBehindTheFade(true, 5) + kSuccess,
+    /* 7 */ Row{{Step::Brake}, {Step::Wait, 0.5}, {Step::Freeze}, {Step::Wait, 4}} + kSuccess,
+    /* 8 */
+    Row{{Step::HideMarker},
+        {Step::Brake},
+        {Step::Wait, 0.5},
+        {Step::Freeze},
+        {Step::StopTimer},
+        {Step::FadeOut},
+        {Step::Wait, 2},
+        {Step::FadeIn}} +
+        kSuccess,
+    /* 9 */ Row{{Step::HideMarker}, {Step::Wait, 3}} + kSuccess,
+    /* 10 */ swapBehindTheFade(false, 5) + Row{{Step::FinalPanel}, {Step::Destroy}},
+};
+
+}  // namespace
+
+void DestinationScript::closingStep(int kind) {
+    GameManager& gm = GameManager::Instance.get();
+    switch (static_cast<Step::Kind>(kind)) {
+        case Step::Brake:
             brake();
-            co_await engine::seconds(4);
-            gm->openSuccessPanel();
-            co_await engine::seconds(5);
-            // Unless the player has already driven on from the panel.
-            if (gm->SuccessPanel->activeSelf()) gm->hideRccCanvas();
+            break;
+        case Step::Freeze:
+            freeze();
+            break;
+        case Step::HideMarker:
+            destMesh->setActive(false);
+            break;
+        case Step::FadeOut:
+            fade("Fade_Out");
+            break;
+        case Step::FadeIn:
+            fade("Fade_In");
+            break;
+        case Step::Swap:
+            swapObjects();
+            break;
+        case Step::StopFuelPop:
+            levelManager().fuelBar->component<engine::Animation>().Stop("FuelPopAnimation");
+            break;
+        case Step::FuelPopCenter:
+            levelManager().fuelBar->component<engine::Animation>().Play("FuelPopCenter");
+            break;
+        case Step::Refuel:
+            fuel = true;
+            break;
+        case Step::HideFuelBar:
+            levelManager().fuelBar->setActive(false);
+            break;
+        case Step::StopTimer:
+            gm.timer->setActive(false);
+            break;
+        case Step::Pay:
+            gm.openSuccessPanel();
+            break;
+        case Step::HideControls:
+            if (gm.SuccessPanel->activeSelf()) gm.hideRccCanvas();
+            break;
+        case Step::FinalPanel:
+            // The last level shows the final panel: no sound, no coins, no progress.
+            gm.recordBestTime();
+            gm.blackImg->setActive(true);
+            gm.SuccessPanel2->setActive(true);
+            break;
+        case Step::Destroy:
             engine::destroy(objectRef());
             break;
-        case 2:
-        case 3:
-        case 5:
-        case 6:
-        case 10:
-            // Props are exchanged behind the dark screen; level 6 darkens it twice.
-            destMesh->setActive(false);
-            fade("Fade_Out");
-            co_await engine::seconds(1.5);
-            if (level == 6) {
-                fade("Fade_Out");
-                co_await engine::seconds(1.5);
-            }
-            swapObjects();
-            fade("Fade_In");
-            co_await engine::seconds(level == 2 ? 6 : 5);
-            if (level == 10) {
-                // The last level shows the final panel: no sound, no coins, no progress.
-                gm->recordBestTime();
-                gm->blackImg->setActive(true);
-                gm->SuccessPanel2->setActive(true);
-                engine::destroy(objectRef());
-            } else {
-                success();
-            }
+        case Step::Wait:
             break;
-        case 4: {
-            brake();
-            destMesh->setActive(false);
-            engine::Ref<engine::SceneObject> fuelBar = levelManager().fuelBar;
-            fuelBar->component<engine::Animation>().Stop("FuelPopAnimation");
-            fade("Fade_Out");
-            co_await engine::seconds(0.5);
-            freeze();
-            fuelBar->component<engine::Animation>().Play("FuelPopCenter");
-            fade("Fade_In");
-            co_await engine::seconds(1);
-            fuel = true;
-            co_await engine::seconds(5);
-            fuelBar->setActive(false);
-            co_await engine::seconds(1);
-            success();
-            break;
-        }
-        case 7:
-            brake();
-            co_await engine::seconds(0.5);
-            freeze();
-            co_await engine::seconds(4);
-            success();
-            break;
-        case 8:
-            destMesh->setActive(false);
-            brake();
-            co_await engine::seconds(0.5);
-            freeze();
-            gm->timer->setActive(false);
-            fade("Fade_Out");
-            co_await engine::seconds(2);
-            fade("Fade_In");
-            success();
-            break;
-        case 9:
-            destMesh->setActive(false);
-            co_await engine::seconds(3);
-            success();
-            break;
-        default:
-            // No level of the game: the controls are hidden and the zone stays.
-            break;
+    }
+}
+
+engine::Sequence DestinationScript::endLevel() {
+    GameManager& gm = GameManager::Instance.get();
+    gm.levelEnded = true;  // from here on nothing can fail the level
+    gm.rccCanvas->setActive(false);
+    // No level of the game: the controls are hidden and the zone stays.
+    if (!GameManager::isMissionLevel(gm.lvl)) co_return;
+    for (const Step& step : kClosings[gm.lvl - 1]) {
+        if (step.kind == Step::Wait)
+            co_await engine::seconds(step.seconds);
+        else
+            closingStep(step.kind);
     }
 }
 

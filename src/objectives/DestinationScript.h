@@ -35,6 +35,7 @@ public:
 
 private:
     void swapObjects();
+    void closingStep(int kind);  // one step of the level's closing row (not a wait)
     bool levelEndStarted_ = false;
     bool stopStarted_ = false;
 };
