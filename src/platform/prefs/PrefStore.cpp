@@ -8,12 +8,20 @@
 #include <cstdlib>
 #include <limits>
 #include <system_error>
+#include <utility>
 
+#include "platform/app/App.h"
 #include "platform/core/Log.h"
 
 namespace engine {
 
 namespace fs = std::filesystem;
+
+struct PrefProblem {
+    std::string text;      // for the log
+    int code = SQLITE_OK;  // SQLite's primary result code, for the player's notice
+    bool damaged = false;  // the file itself is bad, as opposed to out of reach
+};
 
 namespace {
 
@@ -27,9 +35,34 @@ struct Column {
 };
 constexpr std::array<Column, 2> kColumns{{{"key", "TEXT", true}, {"value", "INTEGER", false}}};
 constexpr const char* kCreateTable =
-    "CREATE TABLE prefs (key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID";
+    "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID";
 
-std::string errorOf(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
+// Only these codes say something about the file's bytes. Every other failure (busy, locked,
+// read-only, full, cannot open, an I/O error, no memory) is about getting at them, and says
+// nothing against the file.
+PrefProblem failureOf(sqlite3* db) {
+    if (!db) return {"out of memory", SQLITE_NOMEM, false};
+    const int extended = sqlite3_extended_errcode(db);
+    // SQLite's shared index beside the file fails to grow only for want of space.
+    const int code = extended == SQLITE_IOERR_SHMSIZE ? SQLITE_FULL : extended & 0xff;
+    return {sqlite3_errmsg(db), code, code == SQLITE_CORRUPT || code == SQLITE_NOTADB};
+}
+
+PrefProblem damage(std::string text) { return {std::move(text), SQLITE_CORRUPT, true}; }
+
+std::string_view reasonForPlayer(int code) {
+    switch (code) {
+        case SQLITE_FULL:
+            return "the disk is full";
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return "another program is using the save file";
+        case SQLITE_READONLY:
+            return "the save file is read-only";
+        default:
+            return "the save file cannot be written";
+    }
+}
 
 std::string_view columnText(sqlite3_stmt* statement, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
@@ -38,19 +71,19 @@ std::string_view columnText(sqlite3_stmt* statement, int column) {
                 : std::string_view();
 }
 
-bool exec(sqlite3* db, const char* sql, std::string& problem) {
+bool exec(sqlite3* db, const char* sql, PrefProblem& problem) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-    problem = errorOf(db);
+    problem = failureOf(db);
     return false;
 }
 
-bool prepare(sqlite3* db, const char* sql, sqlite3_stmt*& statement, std::string& problem) {
+bool prepare(sqlite3* db, const char* sql, sqlite3_stmt*& statement, PrefProblem& problem) {
     if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) return true;
-    problem = errorOf(db);
+    problem = failureOf(db);
     return false;
 }
 
-bool isIntact(sqlite3* db, std::string& problem) {
+bool isIntact(sqlite3* db, PrefProblem& problem) {
     sqlite3_stmt* check = nullptr;
     if (!prepare(db, "PRAGMA quick_check", check, problem)) return false;
     const int rc = sqlite3_step(check);
@@ -63,10 +96,10 @@ bool isIntact(sqlite3* db, std::string& problem) {
             constexpr std::size_t kShown = 160;
             std::replace(verdict.begin(), verdict.end(), '\n', ' ');
             if (verdict.size() > kShown) verdict = verdict.substr(0, kShown) + "...";
-            problem = "integrity check failed: " + verdict;
+            problem = damage("integrity check failed: " + verdict);
         }
     } else {
-        problem = errorOf(db);
+        problem = failureOf(db);
     }
     sqlite3_finalize(check);
     return intact;
@@ -78,20 +111,20 @@ bool sameTypeName(std::string_view a, std::string_view b) {
 }
 
 // Sets `empty` for a database with nothing in it yet, which becomes ours.
-bool hasOurLayout(sqlite3* db, bool& empty, std::string& problem) {
+bool hasOurLayout(sqlite3* db, bool& empty, PrefProblem& problem) {
     sqlite3_stmt* query = nullptr;
     if (!prepare(db, "SELECT count(*), sum(type = 'table' AND name = 'prefs') FROM sqlite_schema",
                  query, problem)) {
         return false;
     }
     const bool read = sqlite3_step(query) == SQLITE_ROW;
-    if (!read) problem = errorOf(db);
+    if (!read) problem = failureOf(db);
     empty = read && sqlite3_column_int(query, 0) == 0;
     const bool hasTable = read && sqlite3_column_int(query, 1) == 1;
     sqlite3_finalize(query);
     if (!read || empty) return read;
     if (!hasTable) {
-        problem = "wrong schema: no prefs table";
+        problem = damage("wrong schema: no prefs table");
         return false;
     }
 
@@ -112,12 +145,12 @@ bool hasOurLayout(sqlite3* db, bool& empty, std::string& problem) {
     }
     sqlite3_finalize(query);
     if (matches && count == kColumns.size()) return true;
-    problem = "wrong schema: prefs table has columns (" + found + ")";
+    problem = damage("wrong schema: prefs table has columns (" + found + ")");
     return false;
 }
 
 bool loadValues(sqlite3* db, std::map<std::string, int, std::less<>>& values,
-                std::string& problem) {
+                PrefProblem& problem) {
     sqlite3_stmt* query = nullptr;
     if (!prepare(db, "SELECT key, value FROM prefs", query, problem)) return false;
     int rc = SQLITE_ROW;
@@ -132,15 +165,32 @@ bool loadValues(sqlite3* db, std::map<std::string, int, std::less<>>& values,
         if (valid) {
             values.emplace(key, static_cast<int>(value));
         } else {
-            problem = "key '" + std::string(key) + "' does not hold a 32-bit integer";
+            problem = damage("key '" + std::string(key) + "' does not hold a 32-bit integer");
         }
     }
     if (valid && rc != SQLITE_DONE) {
-        problem = errorOf(db);
+        problem = failureOf(db);
         valid = false;
     }
     sqlite3_finalize(query);
     return valid;
+}
+
+// The file as an SQLite URI that reads the main file alone, taking no locks and needing no
+// shared index beside it: what can still be read in a folder that cannot be written, or of a
+// file another program holds exclusively.
+std::string immutableUri(const fs::path& file) {
+    std::error_code ec;
+    std::string uri = "file://";
+    for (const char c : fs::absolute(file, ec).string()) {
+        if (c == '%' || c == '?' || c == '#') {
+            constexpr std::string_view kHex = "0123456789ABCDEF";
+            uri += {'%', kHex[static_cast<unsigned char>(c) >> 4], kHex[c & 0xf]};
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?immutable=1";
 }
 
 bool isTaken(const fs::path& file) {
@@ -162,8 +212,6 @@ bool moveAside(const fs::path& file, fs::path& aside, std::string& problem) {
     return !ec;
 }
 
-constexpr std::string_view kInMemory = "; keeping settings in memory for this run";
-
 }  // namespace
 
 void PrefStore::CloseDb::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -172,68 +220,82 @@ void PrefStore::FinalizeStatement::operator()(sqlite3_stmt* statement) const {
     sqlite3_finalize(statement);
 }
 
-PrefStore::~PrefStore() = default;
+PrefStore::~PrefStore() {
+    if (waiting_.empty()) return;
+    log().error("prefs: " + std::to_string(waiting_.size()) + " change(s) never reached " +
+                file_.string() + ", the last: " + describe(waiting_.back()));
+}
 
 std::unique_ptr<PrefStore> PrefStore::inMemory() {
     return std::unique_ptr<PrefStore>(new PrefStore());
 }
 
-std::unique_ptr<PrefStore> PrefStore::inMemoryAfter(std::string_view problem) {
-    log().error(std::string(problem) + std::string(kInMemory));
-    return inMemory();
-}
+std::unique_ptr<PrefStore> PrefStore::open(const fs::path& dataDir,
+                                           std::chrono::milliseconds busyTimeout) {
+    std::unique_ptr<PrefStore> store(new PrefStore());
+    store->file_ = dataDir / kFileName;
+    store->busyTimeout_ = busyTimeout;
+    const std::string name = store->file_.string();
 
-std::unique_ptr<PrefStore> PrefStore::open(const fs::path& dataDir) {
-    const fs::path file = dataDir / kFileName;
-    std::error_code ec;
-    fs::create_directories(dataDir, ec);
-    if (ec) {
-        return inMemoryAfter("prefs: cannot keep " + file.string() +
-                             ", the folder cannot be made (" + ec.message() + ")");
-    }
-
-    std::string problem;
-    if (auto store = openFile(file, problem)) {
-        log().info("prefs: using " + file.string());
+    Values found;
+    PrefProblem problem;
+    if (store->connect(found, problem)) {
+        store->values_ = std::move(found);
+        log().info("prefs: using " + name);
         return store;
     }
-    const std::string unusable = "prefs: " + file.string() + " is unusable (" + problem + ")";
-    if (!isTaken(file)) return inMemoryAfter(unusable);
+    if (!problem.damaged || !isTaken(store->file_)) {
+        store->values_ = store->readWhatCan();
+        store->stopSaving(problem);
+        return store;
+    }
 
+    const std::string damaged = problem.text;
     fs::path aside;
     std::string moveProblem;
-    if (!moveAside(file, aside, moveProblem)) {
-        return inMemoryAfter(unusable + " and could not be moved aside (" + moveProblem + ")");
+    if (!moveAside(store->file_, aside, moveProblem)) {
+        problem.text += "; it cannot be moved aside: " + moveProblem;
+        store->stopSaving(problem);
+        return store;
     }
-    const std::string moved = unusable + "; moved it to " + aside.string();
-    std::string freshProblem;
-    if (auto store = openFile(file, freshProblem)) {
+    const std::string moved =
+        "prefs: " + name + " is unusable (" + damaged + "); moved it to " + aside.string();
+    if (store->connect(found, problem)) {
         log().error(moved + " and started with fresh settings");
         return store;
     }
-    return inMemoryAfter(moved + ", but a new file failed too (" + freshProblem + ")");
+    log().error(moved);
+    store->stopSaving(problem);
+    return store;
 }
 
-std::unique_ptr<PrefStore> PrefStore::openFile(const fs::path& file, std::string& problem) {
-    auto store = inMemory();
+bool PrefStore::connect(Values& found, PrefProblem& problem) {
+    found.clear();
+    std::error_code ec;
+    if (!file_.parent_path().empty()) fs::create_directories(file_.parent_path(), ec);
+    if (ec) {
+        problem = {"the folder cannot be made: " + ec.message(), SQLITE_CANTOPEN, false};
+        return false;
+    }
     sqlite3* raw = nullptr;
     const int rc =
-        sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    store->db_.reset(raw);
+        sqlite3_open_v2(file_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Db db(raw);
     if (rc != SQLITE_OK) {
-        problem = errorOf(raw);
-        return nullptr;
+        problem = failureOf(raw);
+        return false;
     }
+    sqlite3_busy_timeout(raw, static_cast<int>(busyTimeout_.count()));
     if (sqlite3_db_readonly(raw, "main") == 1) {
-        problem = "the file is read-only";
-        return nullptr;
+        problem = {"the file is read-only", SQLITE_READONLY, false};
+        return false;
     }
     // Everything is checked before anything is written, so that a rejected file is moved aside
     // exactly as it was found.
     bool empty = false;
     if (!isIntact(raw, problem) || !hasOurLayout(raw, empty, problem) ||
-        (!empty && !loadValues(raw, store->values_, problem))) {
-        return nullptr;
+        (!empty && !loadValues(raw, found, problem))) {
+        return false;
     }
     // Write-ahead log with a sync on every commit: one fsync per write, and a write that
     // returned is on disk.
@@ -246,16 +308,39 @@ std::unique_ptr<PrefStore> PrefStore::openFile(const fs::path& file, std::string
                  "INSERT INTO prefs (key, value) VALUES (?1, ?2) "
                  "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
                  upsert, problem)) {
-        return nullptr;
+        return false;
     }
-    store->upsert_.reset(upsert);
+    Statement upsertStatement(upsert);
     // ?1 is the prefix of the keys that stay ('' keeps none).
     if (!prepare(raw, "DELETE FROM prefs WHERE ?1 = '' OR substr(key, 1, length(?1)) <> ?1", clear,
                  problem))
-        return nullptr;
-    store->clear_.reset(clear);
-    store->file_ = file;
-    return store;
+        return false;
+    db_ = std::move(db);
+    upsert_ = std::move(upsertStatement);
+    clear_.reset(clear);
+    return true;
+}
+
+PrefStore::Values PrefStore::readWhatCan() const {
+    // Read-only first, which sees the last changes wherever SQLite can keep its shared index
+    // beside the file; else the main file alone, as of its last checkpoint.
+    const std::pair<std::string, int> ways[] = {
+        {file_.string(), SQLITE_OPEN_READONLY},
+        {immutableUri(file_), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI}};
+    for (const auto& [name, flags] : ways) {
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
+        const Db db(raw);
+        if (rc != SQLITE_OK) continue;
+        sqlite3_busy_timeout(raw, static_cast<int>(busyTimeout_.count()));
+        Values found;
+        PrefProblem problem;
+        bool empty = false;
+        if (hasOurLayout(raw, empty, problem) && (empty || loadValues(raw, found, problem))) {
+            return found;
+        }
+    }
+    return {};
 }
 
 int PrefStore::getInt(std::string_view key) const {
@@ -266,38 +351,113 @@ int PrefStore::getInt(std::string_view key) const {
 bool PrefStore::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
 
 void PrefStore::setInt(std::string_view key, int value) {
-    values_.insert_or_assign(std::string(key), value);
-    if (!db_) return;
-    // An empty view may have no data pointer, which SQLite would bind as NULL.
-    sqlite3_bind_text(upsert_.get(), 1, key.empty() ? "" : key.data(), static_cast<int>(key.size()),
-                      SQLITE_STATIC);
-    sqlite3_bind_int(upsert_.get(), 2, value);
-    run(upsert_.get(), "save '" + std::string(key) + "' = " + std::to_string(value));
+    change({std::string(key), value, false});
 }
 
 void PrefStore::deleteAll(std::string_view keepPrefix) {
-    std::erase_if(values_, [&](const auto& kv) {
-        return keepPrefix.empty() || !kv.first.starts_with(keepPrefix);
-    });
-    if (!db_) return;
-    sqlite3_bind_text(clear_.get(), 1, keepPrefix.empty() ? "" : keepPrefix.data(),
-                      static_cast<int>(keepPrefix.size()), SQLITE_TRANSIENT);
-    run(clear_.get(), keepPrefix.empty()
-                          ? std::string("erase all settings")
-                          : "erase all but the '" + std::string(keepPrefix) + "' settings");
-}
-
-void PrefStore::run(sqlite3_stmt* statement, std::string_view what) {
-    if (sqlite3_step(statement) != SQLITE_DONE) {
-        log().error("prefs: could not " + std::string(what) + " in " + file_.string() + " (" +
-                    errorOf(db_.get()) + "); the change holds until the game quits");
-    }
-    sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
+    change({std::string(keepPrefix), 0, true});
 }
 
 std::vector<std::pair<std::string, int>> PrefStore::all() const {
     return {values_.begin(), values_.end()};
+}
+
+void PrefStore::change(Change change) {
+    if (file_.empty()) {
+        apply(change, values_);
+        return;
+    }
+    waiting_.push_back(std::move(change));
+    retry();
+}
+
+void PrefStore::retry() {
+    if (file_.empty() || isSaving()) return;
+    if (!db_) {
+        Values found;
+        PrefProblem problem;
+        if (!connect(found, problem)) {
+            stopSaving(problem);
+            return;
+        }
+        if (found != values_) {
+            if (!waiting_.empty()) {
+                log().error("prefs: " + file_.string() +
+                            " does not hold what the game read from it; its values stand and " +
+                            std::to_string(waiting_.size()) + " change(s) made meanwhile are " +
+                            "dropped, the last: " + describe(waiting_.back()));
+            }
+            values_ = std::move(found);
+            waiting_.clear();
+        }
+    }
+    if (!waiting_.empty() && !writeWaiting()) return;
+    if (std::exchange(refused_, false)) {
+        log().info("prefs: " + file_.string() + " takes writes again");
+        app().notify("Progress is being saved again");
+    }
+}
+
+bool PrefStore::writeWaiting() {
+    PrefProblem problem;
+    bool written = exec(db_.get(), "BEGIN IMMEDIATE", problem);
+    for (auto change = waiting_.begin(); written && change != waiting_.end(); ++change) {
+        written = write(*change, problem);
+    }
+    written = written && exec(db_.get(), "COMMIT", problem);
+    if (!written) {
+        if (sqlite3_get_autocommit(db_.get()) == 0) {
+            sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        stopSaving(problem);
+        return false;
+    }
+    for (const Change& change : waiting_) apply(change, values_);
+    waiting_.clear();
+    return true;
+}
+
+bool PrefStore::write(const Change& change, PrefProblem& problem) {
+    sqlite3_stmt* statement = change.erase ? clear_.get() : upsert_.get();
+    sqlite3_bind_text(statement, 1, change.key.data(), static_cast<int>(change.key.size()),
+                      SQLITE_STATIC);
+    if (!change.erase) sqlite3_bind_int(statement, 2, change.value);
+    const bool done = sqlite3_step(statement) == SQLITE_DONE;
+    if (!done) problem = failureOf(db_.get());
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return done;
+}
+
+void PrefStore::stopSaving(const PrefProblem& problem) {
+    const std::string what =
+        waiting_.empty()
+            ? "cannot open " + file_.string() + " for writing"
+            : "could not " + describe(waiting_.back()) +
+                  (waiting_.size() > 1
+                       ? " (with " + std::to_string(waiting_.size() - 1) + " earlier change(s))"
+                       : std::string()) +
+                  " in " + file_.string();
+    log().error("prefs: " + what + " (" + problem.text +
+                "); progress is not being saved, the game tries again later");
+    app().notify("Progress is not being saved: " + std::string(reasonForPlayer(problem.code)));
+    refused_ = true;
+}
+
+void PrefStore::apply(const Change& change, Values& values) {
+    if (!change.erase) {
+        values.insert_or_assign(change.key, change.value);
+        return;
+    }
+    std::erase_if(values, [&](const auto& kv) {
+        return change.key.empty() || !kv.first.starts_with(change.key);
+    });
+}
+
+std::string PrefStore::describe(const Change& change) {
+    if (!change.erase) return "save '" + change.key + "' = " + std::to_string(change.value);
+    return change.key.empty() ? std::string("erase all settings")
+                              : "erase all but the '" + change.key + "' settings";
 }
 
 namespace {

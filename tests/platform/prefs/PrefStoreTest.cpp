@@ -5,15 +5,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
 
+#include "platform/app/App.h"
 #include "platform/core/Log.h"
+#include "platform/prefs/DataFolderLock.h"
 #include "platform/prefs/PrefStore.h"
 
 namespace engine {
@@ -362,22 +370,440 @@ TEST_F(PrefStoreTest, RepeatedCorruptionKeepsEveryBadCopy) {
               "second bad file, not a database either");
 }
 
-TEST_F(PrefStoreTest, UnusableFolderFallsBackToMemoryWithOneLogLine) {
+TEST_F(PrefStoreTest, UnusableFolderRunsWithoutSavingAndRetriesLater) {
     // The data folder's name is taken by a regular file.
     const fs::path dataDir = dir_.path() / "schoolbus";
     writeBytes(dataDir, "a file where the folder should be");
 
     auto store = PrefStore::open(dataDir);
     ASSERT_NE(store, nullptr);
-    EXPECT_FALSE(store->isPersistent());
+    EXPECT_TRUE(store->isPersistent());
+    EXPECT_FALSE(store->isSaving());
     const std::vector<std::string> errors = errorLines();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find((dataDir / "prefs.sqlite3").string()), std::string::npos) << errors[0];
-    EXPECT_NE(errors[0].find("in memory"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("not being saved"), std::string::npos) << errors[0];
     store->setInt("audio.volume", 55);
-    EXPECT_EQ(store->getInt("audio.volume"), 55);
+    EXPECT_EQ(store->getInt("audio.volume"), 0);  // not stored anywhere
     EXPECT_EQ(readBytes(dataDir), "a file where the folder should be");
+
+    fs::remove(dataDir);  // the player clears the way
+    store->retry();
+    EXPECT_TRUE(store->isSaving());
+    EXPECT_EQ(store->getInt("audio.volume"), 55);
+    store.reset();
+    EXPECT_EQ(PrefStore::open(dataDir)->getInt("audio.volume"), 55);
+}
+
+// Ways the disk can refuse, as SQLite meets them. A VFS in front of the system's becomes SQLite's
+// default for one test and makes the disk misbehave the way a read-only file, a read-only folder,
+// a full disk or a file that cannot be read does. Real permissions would not stop root, who may be
+// running the tests; this works for everyone.
+enum class Fault { None, ReadOnlyFile, ReadOnlyFolder, FullDisk, Unreadable };
+
+class FaultyDisk {
+public:
+    FaultyDisk() {
+        real_ = sqlite3_vfs_find(nullptr);
+        vfs_ = *real_;  // the system's methods ignore the VFS they are called through
+        vfs_.zName = "faulty-disk";
+        vfs_.szOsFile = static_cast<int>(sizeof(File)) + real_->szOsFile;
+        vfs_.xOpen = &FaultyDisk::open;
+        vfs_.xDelete = [](sqlite3_vfs*, const char* name, int sync) {
+            return fault == Fault::ReadOnlyFolder ? SQLITE_IOERR_DELETE
+                                                  : real_->xDelete(real_, name, sync);
+        };
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~FaultyDisk() {
+        sqlite3_vfs_unregister(&vfs_);
+        fault = Fault::None;
+    }
+    FaultyDisk(const FaultyDisk&) = delete;
+    FaultyDisk& operator=(const FaultyDisk&) = delete;
+
+    static inline Fault fault = Fault::None;
+
+private:
+    struct File {
+        sqlite3_file base;  // first, as SQLite sees it
+        sqlite3_file* real;
+        const char* name;  // SQLite keeps it until the file is closed
+    };
+    static sqlite3_file* real(sqlite3_file* file) { return reinterpret_cast<File*>(file)->real; }
+
+    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags,
+                    int* outFlags) {
+        auto* shim = reinterpret_cast<File*>(file);
+        shim->base.pMethods = nullptr;
+        shim->real = reinterpret_cast<sqlite3_file*>(shim + 1);
+        shim->name = name;
+        const bool mainDb = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+        if (mainDb && fault == Fault::Unreadable) return SQLITE_CANTOPEN;
+        if (mainDb && fault == Fault::ReadOnlyFile) {
+            flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+        }
+        if (fault == Fault::ReadOnlyFolder && (flags & SQLITE_OPEN_CREATE) && name &&
+            !fs::exists(name)) {
+            return SQLITE_CANTOPEN;
+        }
+        const int rc = real_->xOpen(real_, name, shim->real, flags, outFlags);
+        if (shim->real->pMethods) shim->base.pMethods = &kMethods;
+        return rc;
+    }
+
+    // SQLite's shared index beside the file is made and grown inside the system's VFS, not
+    // through open and write: a folder that cannot be written refuses to make it, a full disk to
+    // grow it.
+    static int shmMap(sqlite3_file* file, int page, int pageSize, int extend, void volatile** p) {
+        const std::string index = std::string(reinterpret_cast<File*>(file)->name) + "-shm";
+        std::error_code ec;
+        const auto size = fs::file_size(index, ec);
+        if (fault == Fault::ReadOnlyFolder && ec) return SQLITE_CANTOPEN;
+        if (fault == Fault::FullDisk && extend &&
+            (ec || size < static_cast<std::uintmax_t>(page + 1) * pageSize)) {
+            return SQLITE_IOERR_SHMSIZE;
+        }
+        return real(file)->pMethods->xShmMap(real(file), page, pageSize, extend, p);
+    }
+
+    static inline sqlite3_vfs* real_ = nullptr;
+    static inline const sqlite3_io_methods kMethods{
+        3,
+        [](sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); },
+        [](sqlite3_file* f, void* data, int amount, sqlite3_int64 offset) {
+            return real(f)->pMethods->xRead(real(f), data, amount, offset);
+        },
+        [](sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
+            return fault == Fault::FullDisk
+                       ? SQLITE_FULL
+                       : real(f)->pMethods->xWrite(real(f), data, amount, offset);
+        },
+        [](sqlite3_file* f, sqlite3_int64 size) {
+            return real(f)->pMethods->xTruncate(real(f), size);
+        },
+        [](sqlite3_file* f, int flags) { return real(f)->pMethods->xSync(real(f), flags); },
+        [](sqlite3_file* f, sqlite3_int64* size) {
+            return real(f)->pMethods->xFileSize(real(f), size);
+        },
+        [](sqlite3_file* f, int lock) { return real(f)->pMethods->xLock(real(f), lock); },
+        [](sqlite3_file* f, int lock) { return real(f)->pMethods->xUnlock(real(f), lock); },
+        [](sqlite3_file* f, int* out) {
+            return real(f)->pMethods->xCheckReservedLock(real(f), out);
+        },
+        [](sqlite3_file* f, int op, void* arg) {
+            return real(f)->pMethods->xFileControl(real(f), op, arg);
+        },
+        [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); },
+        [](sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); },
+        &FaultyDisk::shmMap,
+        [](sqlite3_file* f, int offset, int n, int flags) {
+            return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+        },
+        [](sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); },
+        [](sqlite3_file* f, int remove) { return real(f)->pMethods->xShmUnmap(real(f), remove); },
+        [](sqlite3_file* f, sqlite3_int64 offset, int amount, void** p) {
+            return real(f)->pMethods->xFetch(real(f), offset, amount, p);
+        },
+        [](sqlite3_file* f, sqlite3_int64 offset, void* p) {
+            return real(f)->pMethods->xUnfetch(real(f), offset, p);
+        }};
+
+    sqlite3_vfs vfs_{};
+};
+
+const Values kSaved{{"Level", 4}, {"SavedLevel", 3}, {"TotalMoney", 1200}};
+
+// A healthy file from an earlier run, closed cleanly; its bytes.
+class PrefStoreTroubleTest : public PrefStoreTest {
+protected:
+    void SetUp() override {
+        {
+            auto store = openStore();
+            for (const auto& [key, value] : kSaved) store->setInt(key, value);
+        }
+        saved_ = readBytes(file());
+        ASSERT_FALSE(saved_.empty());
+        log().clear();
+        app().reset();
+    }
+
+    // The file is as the earlier run left it, and nothing was moved aside.
+    void expectUntouched() const {
+        EXPECT_EQ(readBytes(file()), saved_);
+        EXPECT_TRUE(corruptCopies(dir_.path()).empty());
+    }
+
+    static bool toldThePlayer() {
+        const std::vector<std::string>& notices = app().notices();
+        return std::any_of(notices.begin(), notices.end(), [](const std::string& notice) {
+            return notice.starts_with("Progress is not being saved");
+        });
+    }
+
+    std::string saved_;
+};
+
+struct Trouble {
+    const char* name;
+    Fault fault;
+    bool readable;     // the values can still be read
+    const char* told;  // what the player reads on screen
+};
+
+class PrefStoreFaultTest : public PrefStoreTroubleTest,
+                           public testing::WithParamInterface<Trouble> {
+protected:
+    FaultyDisk disk_;
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PrefStoreFaultTest,
+    testing::Values(
+        Trouble{"ReadOnlyFile", Fault::ReadOnlyFile, true, "the save file is read-only"},
+        Trouble{"ReadOnlyFolder", Fault::ReadOnlyFolder, true, "the save file cannot be written"},
+        Trouble{"FullDisk", Fault::FullDisk, true, "the disk is full"},
+        Trouble{"Unreadable", Fault::Unreadable, false, "the save file cannot be written"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_P(PrefStoreFaultTest, AtStartTheFileIsKeptReadAndRetriedNeverMovedAside) {
+    FaultyDisk::fault = GetParam().fault;
+    auto store = openStore();
+    EXPECT_TRUE(store->isPersistent());
+    EXPECT_FALSE(store->isSaving());
+    EXPECT_EQ(store->all(), GetParam().readable ? kSaved : Values{});
     EXPECT_EQ(log().errorCount(), 1);
+    EXPECT_EQ(app().notices(), std::vector<std::string>{"Progress is not being saved: " +
+                                                        std::string(GetParam().told)});
+
+    // A refused write reads as what is stored, and waits.
+    store->setInt("TotalMoney", 1500);
+    EXPECT_EQ(store->getInt("TotalMoney"), GetParam().readable ? 1200 : 0);
+    EXPECT_FALSE(store->isSaving());
+    store->retry();  // still refused
+    EXPECT_FALSE(store->isSaving());
+    expectUntouched();
+
+    FaultyDisk::fault = Fault::None;
+    app().reset();
+    store->retry();
+    EXPECT_TRUE(store->isSaving());
+    EXPECT_EQ(app().notices(), std::vector<std::string>{"Progress is being saved again"});
+    // A change made on values the store could not read is not written over the file's.
+    const int expected = GetParam().readable ? 1500 : 1200;
+    EXPECT_EQ(store->getInt("TotalMoney"), expected);
+    EXPECT_EQ(store->getInt("SavedLevel"), 3);
+    store.reset();
+    EXPECT_EQ(openStore()->getInt("TotalMoney"), expected);
+    EXPECT_TRUE(corruptCopies(dir_.path()).empty());
+}
+
+TEST_F(PrefStoreTroubleTest, DiskFullInPlayKeepsTheStoredValuesAndWritesChangesInOrderLater) {
+    FaultyDisk disk;
+    auto store = openStore();
+    ASSERT_TRUE(store->isSaving());
+    FaultyDisk::fault = Fault::FullDisk;
+    store->setInt("TotalMoney", 1500);
+    store->deleteAll("Saved");
+    store->setInt("Level", 1);
+    EXPECT_EQ(store->all(), kSaved);  // what `state` lists: what is stored
+    EXPECT_FALSE(store->isSaving());
+    EXPECT_TRUE(toldThePlayer());
+    const std::vector<std::string> errors = errorLines();
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_NE(errors[2].find("could not save 'Level' = 1 (with 2 earlier change(s)) in " +
+                             file().string()),
+              std::string::npos)
+        << errors[2];
+    store.reset();  // the game quits before the disk has room: the changes are lost, and said so
+    EXPECT_EQ(log().errorCount(), 4);
+    expectUntouched();
+
+    FaultyDisk::fault = Fault::None;
+    store = openStore();
+    FaultyDisk::fault = Fault::FullDisk;
+    store->setInt("TotalMoney", 1500);
+    store->deleteAll("Saved");
+    store->setInt("Level", 1);
+    FaultyDisk::fault = Fault::None;
+    store->retry();
+    const Values expected{{"Level", 1}, {"SavedLevel", 3}};
+    EXPECT_EQ(store->all(), expected);
+    store.reset();
+    EXPECT_EQ(openStore()->all(), expected);
+}
+
+// Opens the file as another program would.
+struct OtherConnection {
+    explicit OtherConnection(const fs::path& file) {
+        EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    }
+    ~OtherConnection() { sqlite3_close(db); }
+    void run(const char* sql) const {
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+    }
+    sqlite3* db = nullptr;
+};
+
+constexpr std::chrono::milliseconds kShortWait{20};
+
+TEST_F(PrefStoreTroubleTest, WriteLockedByAnotherProgramWaitsThenIsWritten) {
+    OtherConnection other(file());
+    other.run("BEGIN IMMEDIATE");  // holds the write lock; readers still read
+    auto store = PrefStore::open(dir_.path(), kShortWait);
+    EXPECT_TRUE(store->isSaving());
+    EXPECT_EQ(store->all(), kSaved);
+    store->setInt("TotalMoney", 1500);
+    EXPECT_EQ(store->getInt("TotalMoney"), 1200);
+    EXPECT_FALSE(store->isSaving());
+    EXPECT_TRUE(toldThePlayer());
+    expectUntouched();
+
+    other.run("ROLLBACK");
+    store->retry();
+    EXPECT_TRUE(store->isSaving());
+    EXPECT_EQ(store->getInt("TotalMoney"), 1500);
+    store.reset();
+    EXPECT_EQ(openStore()->getInt("TotalMoney"), 1500);
+}
+
+TEST_F(PrefStoreTroubleTest, HeldExclusivelyAtStartIsReadAndWrittenOnceFree) {
+    {
+        // Takes the file for itself at its first read, as after a crash while it recovers.
+        OtherConnection other(file());
+        other.run("PRAGMA locking_mode=EXCLUSIVE");
+        other.run("SELECT count(*) FROM prefs");
+        auto store = PrefStore::open(dir_.path(), kShortWait);
+        EXPECT_FALSE(store->isSaving());
+        EXPECT_EQ(store->all(), kSaved);  // the main file, read without locks
+        store->setInt("TotalMoney", 1500);
+        EXPECT_EQ(store->getInt("TotalMoney"), 1200);
+        EXPECT_TRUE(toldThePlayer());
+        expectUntouched();
+
+        sqlite3_close(other.db);
+        other.db = nullptr;
+        store->retry();
+        EXPECT_TRUE(store->isSaving());
+        EXPECT_EQ(store->getInt("TotalMoney"), 1500);
+    }
+    EXPECT_EQ(openStore()->getInt("TotalMoney"), 1500);
+    EXPECT_TRUE(corruptCopies(dir_.path()).empty());
+}
+
+TEST_F(PrefStoreTroubleTest, ConcurrentWritersNeverReportAFailedWriteAsStored) {
+    // Each writer says, write by write, whether its store then read the value back as stored.
+    constexpr int kWriters = 3;
+    constexpr int kWrites = 100;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<std::array<int, 2>> claims(kWriters);
+    std::vector<pid_t> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        ASSERT_EQ(pipe(claims[w].data()), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(go[1]);
+            char start = 0;
+            if (read(go[0], &start, 1) != 0) _exit(2);  // all start together, when go closes
+            auto store = openStore();
+            for (int n = 0; n < kWrites; ++n) {
+                const std::string key = "writer" + std::to_string(w) + "." + std::to_string(n);
+                store->setInt(key, n + 1);
+                const char stored = store->getInt(key) == n + 1 ? 1 : 0;
+                if (write(claims[w][1], &stored, 1) != 1) _exit(2);
+            }
+            _exit(store->isSaving() ? 0 : 1);
+        }
+        close(claims[w][1]);
+        writers.push_back(child);
+    }
+    close(go[0]);
+    close(go[1]);
+    for (const pid_t child : writers) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+
+    auto store = openStore();
+    EXPECT_EQ(log().errorCount(), 0);
+    EXPECT_TRUE(corruptCopies(dir_.path()).empty());
+    for (int w = 0; w < kWriters; ++w) {
+        std::string claimed(kWrites, '\0');
+        EXPECT_EQ(read(claims[w][0], claimed.data(), kWrites), kWrites);
+        close(claims[w][0]);
+        for (int n = 0; n < kWrites; ++n) {
+            const std::string key = "writer" + std::to_string(w) + "." + std::to_string(n);
+            // Waiting for the others, every write gets through; none is claimed and missing.
+            EXPECT_EQ(claimed[n], 1) << key;
+            EXPECT_EQ(store->getInt(key), n + 1) << key;
+        }
+    }
+    for (const auto& [key, value] : kSaved) EXPECT_EQ(store->getInt(key), value);
+}
+
+TEST_F(PrefStoreTest, OneLockPerDataFolderUntilItsHolderLetsGo) {
+    {
+        DataFolderLock first(dir_.path());
+        ASSERT_TRUE(first.held()) << first.problem();
+        EXPECT_EQ(first.file(), dir_.path() / "prefs.lock");
+        DataFolderLock second(dir_.path());
+        EXPECT_FALSE(second.held());
+        EXPECT_TRUE(second.takenByAnotherGame());
+        EXPECT_NE(second.problem().find("another copy"), std::string::npos) << second.problem();
+
+        TempDir elsewhere;
+        EXPECT_TRUE(DataFolderLock(elsewhere.path()).held());  // other folders are free
+    }
+    DataFolderLock again(dir_.path());
+    EXPECT_TRUE(again.held());
+}
+
+TEST_F(PrefStoreTest, AKilledGameLeavesItsFolderFree) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        DataFolderLock lock(dir_.path());
+        const char held = lock.held() ? 1 : 0;
+        if (write(ready[1], &held, 1) != 1) _exit(2);
+        pause();  // until killed
+        _exit(0);
+    }
+    close(ready[1]);
+    char held = 0;
+    ASSERT_EQ(read(ready[0], &held, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(held, 1);
+    EXPECT_TRUE(DataFolderLock(dir_.path()).takenByAnotherGame());  // from another process too
+
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(DataFolderLock(dir_.path()).held());
+}
+
+TEST_F(PrefStoreTroubleTest, ASecondGameOnTheSameFolderSaysSoAndExits) {
+    const DataFolderLock running(dir_.path());  // the first game
+    ASSERT_TRUE(running.held());
+    const std::string command = std::string("'") + SCHOOLBUS_BINARY + "' --headless --data-dir '" +
+                                dir_.path().string() + "' --max-seconds 5 2>&1";
+    FILE* game = popen(command.c_str(), "r");
+    ASSERT_NE(game, nullptr);
+    std::string output;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, game)) output += buffer;
+    const int status = pclose(game);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << output;
+    EXPECT_NE(output.find("another copy of the game is using " + dir_.path().string()),
+              std::string::npos)
+        << output;
+    expectUntouched();
 }
 
 TEST_F(PrefStoreTest, CurrentStoreDefaultsToMemoryAndCanBeReplaced) {
