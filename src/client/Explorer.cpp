@@ -64,7 +64,7 @@ Explorer::Explorer(Game& game, std::uint64_t seed, std::string adFill)
       adFill_(std::move(adFill)),
       rng_(seed),
       runner_(game, scriptOut_, scriptErr_),
-      logSeen_(engine::log().lines().size()) {}
+      logSeen_(engine::log().written()) {}
 
 std::vector<Explorer::Press> Explorer::pressable() const {
     std::vector<Press> out;
@@ -87,13 +87,12 @@ std::vector<Explorer::Press> Explorer::pressable() const {
 }
 
 std::string Explorer::newFault() {
-    const std::vector<engine::LogLine>& lines = engine::log().lines();
-    std::string found;
-    for (; logSeen_ < lines.size() && found.empty(); ++logSeen_) {
-        const engine::LogLine& l = lines[logSeen_];
-        if (l.level == engine::LogLevel::Error && std::regex_search(l.text, kFault)) found = l.text;
-    }
-    return found;
+    // The lines written since the last look, as far as the log still keeps them.
+    const std::span<const engine::LogLine> lines = engine::log().since(logSeen_);
+    logSeen_ = engine::log().written();
+    for (const engine::LogLine& l : lines)
+        if (l.level == engine::LogLevel::Error && std::regex_search(l.text, kFault)) return l.text;
+    return {};
 }
 
 void Explorer::perform(const std::string& line) {

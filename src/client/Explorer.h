@@ -72,7 +72,7 @@ private:
     std::vector<std::string> steps_;
     long frames_ = 0;           // frames run so far
     long autopilotUntil_ = -1;  // the frame at which the autopilot's span ends, -1: off
-    std::size_t logSeen_ = 0;
+    std::size_t logSeen_ = 0;   // log().written() at the last look for faults
 };
 
 }  // namespace client

@@ -77,6 +77,8 @@ Ref<T> refCast(Ref<U> r) {
 template <class T>
 struct std::hash<engine::Ref<T>> {
     std::size_t operator()(const engine::Ref<T>& r) const noexcept {
-        return (static_cast<std::size_t>(r.generation()) << 32) ^ r.index();
+        // Through 64 bits, so that a 32-bit size_t (the browser's) takes a hash of both too.
+        return std::hash<std::uint64_t>{}((static_cast<std::uint64_t>(r.generation()) << 32) ^
+                                          r.index());
     }
 };

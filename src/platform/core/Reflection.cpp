@@ -23,6 +23,19 @@ std::string FieldType::describe() const {
     return "?";
 }
 
+std::string FieldRange::describe() const {
+    auto number = [](double v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", v);
+        return std::string(buf);
+    };
+    const bool bounded = max < std::numeric_limits<double>::infinity();
+    if (aboveMin) return "above " + number(min) + (bounded ? " and at most " + number(max) : "");
+    if (min == -std::numeric_limits<double>::infinity())
+        return bounded ? "at most " + number(max) : "any number";
+    return bounded ? "from " + number(min) + " to " + number(max) : number(min) + " or more";
+}
+
 const FieldInfo* TypeInfo::findField(std::string_view n) const {
     for (const FieldInfo& f : fields)
         if (f.name == n) return &f;

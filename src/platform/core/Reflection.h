@@ -14,6 +14,7 @@
 // and is registered by name in one explicit list (registry().add<GameManager>("GameManager")).
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -164,11 +165,25 @@ struct FieldTraits<CheckedArray<E>> {
     }
 };
 
+// The numbers a scene may write in an int, float or vector field (each coordinate, each element
+// of an array), beyond being finite numbers of the field's type. Declared with the field and
+// checked when a scene file is validated, before anything is built.
+struct FieldRange {
+    double min = -std::numeric_limits<double>::infinity();
+    double max = std::numeric_limits<double>::infinity();
+    bool aboveMin = false;  // min itself is excluded: sizes and masses are above 0
+
+    bool contains(double v) const { return (aboveMin ? v > min : v >= min) && v <= max; }
+    std::string describe() const;  // "from 0 to 1", "above 0 and at most 100", "0 or more"
+};
+
 struct FieldInfo {
     std::string name;
     FieldType type;
     std::function<Value(const Component&)> get;
     std::function<void(Component&, const Value&)> set;
+    FieldRange range;
+    bool optional = false;  // a reference the scene may leave empty (see TypeBuilder::optional)
 };
 
 struct OpInfo {
@@ -214,7 +229,9 @@ public:
                                 },
                                 [member](Component& c, const Value& v) {
                                     FieldTraits<M>::set(static_cast<T&>(c).*member, v);
-                                }});
+                                },
+                                {},
+                                false});
         return *this;
     }
 
@@ -230,7 +247,25 @@ public:
                                     M m{};
                                     FieldTraits<M>::set(m, v);
                                     (static_cast<T&>(c).*setter)(m);
-                                }});
+                                },
+                                {},
+                                false});
+        return *this;
+    }
+
+    // Modifiers of the field declared just before them:
+    //   t.field("volume", &AudioSource::volume).range(0, 1)
+    //   t.field("wheelBase", &VehicleController::wheelBase).positive(100)
+    //   t.field("MainCanvas", &WatchVideo::MainCanvas).optional()
+    TypeBuilder& range(double min, double max) { return limit({min, max, false}); }
+    TypeBuilder& positive(double max = std::numeric_limits<double>::infinity()) {
+        return limit({0, max, true});
+    }
+    // optional(): a reference the scene may leave empty, because its component tests it before
+    // use, fills it itself when it starts, or needs it only in some settings (which the content
+    // check then holds it to). Every other reference is needed.
+    TypeBuilder& optional() {
+        lastField().optional = true;
         return *this;
     }
 
@@ -267,6 +302,15 @@ public:
     }
 
 private:
+    FieldInfo& lastField() {
+        if (info_.fields.empty())
+            throw std::logic_error(info_.name + ": a field modifier comes after its field");
+        return info_.fields.back();
+    }
+    TypeBuilder& limit(FieldRange r) {
+        lastField().range = r;
+        return *this;
+    }
     TypeInfo& info_;
 };
 

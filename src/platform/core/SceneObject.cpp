@@ -31,14 +31,16 @@ Ref<SceneObject> SceneObject::child(int i) const {
 
 Ref<SceneObject> SceneObject::findChild(std::string_view childName) const {
     for (const Ref<SceneObject>& r : children_)
-        if (const SceneObject* c = r.tryGet(); c && c->name == childName && !c->destroyRequested_) return r;
+        if (const SceneObject* c = r.tryGet(); c && c->name == childName && !c->destroyRequested_)
+            return r;
     return {};
 }
 
 void SceneObject::setParent(Ref<SceneObject> newParent, bool keepWorldPose) {
     if (newParent == parent_) return;
     for (const SceneObject* p = newParent.tryGet(); p; p = p->parent_.tryGet())
-        if (p == this) throw std::logic_error("'" + path() + "' cannot become a child of its own descendant");
+        if (p == this)
+            throw std::logic_error("'" + path() + "' cannot become a child of its own descendant");
     Vec3 worldPos = position();
     Quat worldRot = rotation();
     World& w = world();
@@ -54,6 +56,7 @@ void SceneObject::setParent(Ref<SceneObject> newParent, bool keepWorldPose) {
         w.roots_.push_back(self());
     }
     if (keepWorldPose) setPose(worldPos, worldRot);
+    if (destroyRequested_) w.requeueMoved(*this);
     const SceneObject* p = parent_.tryGet();
     w.refreshActivity(*this, p ? p->activeInHierarchy_ : true);
     markTransformChanged();
@@ -101,7 +104,8 @@ Quat SceneObject::rotation() const {
 
 void SceneObject::setPosition(Vec3 pos) {
     const SceneObject* p = parent_.tryGet();
-    localPosition_ = p ? unscaled(p->rotation().conjugate() * (pos - p->position()), p->localScale_) : pos;
+    localPosition_ =
+        p ? unscaled(p->rotation().conjugate() * (pos - p->position()), p->localScale_) : pos;
     markTransformChanged();
 }
 
@@ -116,7 +120,9 @@ void SceneObject::setPose(Vec3 p, Quat q) {
     setRotation(q);
 }
 
-void SceneObject::translate(Vec3 localOffset) { setPosition(position() + rotation() * localOffset); }
+void SceneObject::translate(Vec3 localOffset) {
+    setPosition(position() + rotation() * localOffset);
+}
 
 void SceneObject::rotate(Vec3 localAxis, float degrees) {
     setRotation((rotation() * Quat::axisAngle(localAxis, degrees)).normalized());

@@ -1,3 +1,10 @@
+// The world's frame, objects, sequences and scheduled calls (the frame order is in World.h).
+//
+//   Handle resolution      helpers used by the headers, the current world
+//   Objects, components    creation, activity, destruction (a queue of disjoint roots), lookup
+//   Sequences, calls       timed sequences and calls scheduled by name
+//   The frame              the passes in order
+
 #include "platform/core/World.h"
 
 #include <cxxabi.h>
@@ -13,6 +20,19 @@ namespace engine {
 namespace {
 World* gCurrent = nullptr;
 constexpr double kTimeTolerance = 1e-9;
+
+// `o` or an object above it is destroy-requested, so it is already queued to go.
+bool destroyRequestedAtOrAbove(const SceneObject& o) {
+    for (const SceneObject* p = &o; p; p = p->parent().tryGet())
+        if (p->isDestroyRequested()) return true;
+    return false;
+}
+
+bool isBelow(const SceneObject& o, const SceneObject& ancestor) {
+    for (const SceneObject* p = o.parent().tryGet(); p; p = p->parent().tryGet())
+        if (p == &ancestor) return true;
+    return false;
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -77,6 +97,13 @@ Component* World::resolveComponent(std::uint32_t index, std::uint32_t generation
 
 void World::logFault(const Component& c, std::string_view what, std::string_view cause) const {
     log().error(c.describe() + ": " + std::string(what) + ": " + std::string(cause));
+}
+
+bool World::allowsImmediateChange(std::string_view what) const {
+    if (!busy()) return true;
+    log().error(std::string(what) +
+                ": refused during a frame or a hook; request it for the end of the frame instead");
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -175,7 +202,8 @@ void World::refreshActivity(SceneObject& o, bool parentActive) {
     }
     std::vector<Ref<SceneObject>> children = o.children_;
     for (const Ref<SceneObject>& r : children)
-        if (SceneObject* child = r.tryGet(); child && child->parent_ == o.self()) refreshActivity(*child, active);
+        if (SceneObject* child = r.tryGet(); child && child->parent_ == o.self())
+            refreshActivity(*child, active);
 }
 
 void World::cancelSequencesUnder(SceneObject& o) {
@@ -194,9 +222,23 @@ void World::cancelSequencesUnder(SceneObject& o) {
 
 void World::destroy(Ref<SceneObject> objectRef) {
     SceneObject& o = objectRef.get();
-    if (o.destroyRequested_) return;
+    if (destroyRequestedAtOrAbove(o)) return;
+    // A parent requested after its children replaces them in the queue.
+    if (!o.children_.empty())
+        std::erase_if(destroyQueue_, [&](const Ref<SceneObject>& r) {
+            const SceneObject* queued = r.tryGet();
+            return queued && isBelow(*queued, o);
+        });
     markDestroyed(o);
     destroyQueue_.push_back(objectRef);
+}
+
+// A destroy-requested object moved in the hierarchy still goes, once: it is a queued root exactly
+// when nothing above it is destroy-requested.
+void World::requeueMoved(SceneObject& o) {
+    std::erase(destroyQueue_, o.self());
+    const SceneObject* p = o.parent_.tryGet();
+    if (!p || !destroyRequestedAtOrAbove(*p)) destroyQueue_.push_back(o.self());
 }
 
 void World::markDestroyed(SceneObject& o) {
@@ -214,13 +256,13 @@ void World::markDestroyed(SceneObject& o) {
 }
 
 void World::destroyNow(Ref<SceneObject> objectRef) {
-    if (!objectRef) return;
-    if (!objectRef->destroyRequested_) markDestroyed(*objectRef);
-    destroyQueue_.push_back(objectRef);
+    if (!objectRef || !allowsImmediateChange("destroyNow of '" + objectRef->path() + "'")) return;
+    destroy(objectRef);
     endOfFrameDestructions();
 }
 
 void World::endOfFrameDestructions() {
+    BusyScope busy(*this);
     // Destroyed hooks may request more destructions: run until the queue is empty.
     while (!destroyQueue_.empty()) {
         std::vector<Ref<SceneObject>> queue;
@@ -228,7 +270,7 @@ void World::endOfFrameDestructions() {
         std::vector<SceneObject*> doomed;
         for (const Ref<SceneObject>& r : queue) {
             SceneObject* root = r.tryGet();
-            if (!root || std::find(doomed.begin(), doomed.end(), root) != doomed.end()) continue;
+            if (!root) continue;  // freed already, in an earlier round
             std::vector<SceneObject*> stack{root};
             while (!stack.empty()) {
                 SceneObject* s = stack.back();
@@ -240,7 +282,8 @@ void World::endOfFrameDestructions() {
         }
         for (SceneObject* s : doomed)
             for (const Ref<Component>& r : s->components_)
-                if (Component* c = r.tryGet(); c && c->created_) guarded(*c, "destroyed", [&] { c->destroyed(); });
+                if (Component* c = r.tryGet(); c && c->created_)
+                    guarded(*c, "destroyed", [&] { c->destroyed(); });
         for (SceneObject* s : doomed)
             for (const Ref<Component>& r : s->components_)
                 if (Component* c = r.tryGet()) c->dead_ = true;
@@ -295,11 +338,13 @@ Ref<SceneObject> World::findPath(std::string_view path) const {
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t slash = path.find('/', start);
-        std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        std::string_view part = path.substr(
+            start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         Ref<SceneObject> next;
         if (!current) {
             for (const Ref<SceneObject>& r : roots_)
-                if (const SceneObject* o = r.tryGet(); o && o->name == part && !o->destroyRequested_) {
+                if (const SceneObject* o = r.tryGet();
+                    o && o->name == part && !o->destroyRequested_) {
                     next = r;
                     break;
                 }
@@ -342,18 +387,27 @@ void World::startSequence(Component& owner, Sequence sequence, std::string_view 
     if (!sequence.valid()) return;
     Sequence::Handle handle = sequence.handle();
     sequences_.push_back({std::move(sequence), owner.self(), std::string(name), false});
-    stepSequence(owner, handle, name);
+    stepSequence(owner, handle);
 }
 
-void World::stepSequence(Component& owner, Sequence::Handle handle, std::string_view name) {
+void World::stepSequence(Component& owner, Sequence::Handle handle) {
+    BusyScope busy(*this);
     // The label is built only when a step fails: resuming a sequence allocates nothing.
     try {
         Sequence::step(handle);
     } catch (const std::exception& e) {
-        logFault(owner, name.empty() ? std::string("sequence") : "sequence " + std::string(name), e.what());
+        logFault(owner, sequenceLabel(handle), e.what());
     } catch (...) {
-        logFault(owner, name.empty() ? std::string("sequence") : "sequence " + std::string(name), "unknown error");
+        logFault(owner, sequenceLabel(handle), "unknown error");
     }
+}
+
+// Looked up after the step by the coroutine, which never moves: the step may have started other
+// sequences, and growing the list moves every entry, names included.
+std::string World::sequenceLabel(Sequence::Handle handle) const {
+    for (const RunningSequence& s : sequences_)
+        if (s.sequence.handle() == handle && !s.name.empty()) return "sequence " + s.name;
+    return "sequence";
 }
 
 void World::stopSequence(Component& owner, std::string_view name) {
@@ -416,11 +470,10 @@ void World::sequencePass() {
         }
         const SequenceWait& wait = s.sequence.wait();
         if (time_.frame <= wait.frame || time_.gameTime + kTimeTolerance < wait.until) continue;
-        Sequence::Handle handle = s.sequence.handle();
-        std::string_view name = s.name;  // stays valid: the vector only grows during the pass
-        stepSequence(*owner, handle, name);
+        stepSequence(*owner, s.sequence.handle());  // may grow the list: `s` is not used after
     }
-    std::erase_if(sequences_, [](const RunningSequence& s) { return s.cancelled || s.sequence.done(); });
+    std::erase_if(sequences_,
+                  [](const RunningSequence& s) { return s.cancelled || s.sequence.done(); });
 }
 
 void World::sendTriggerEntered(Ref<SceneObject> receiver, Ref<SceneObject> other) {
@@ -428,7 +481,8 @@ void World::sendTriggerEntered(Ref<SceneObject> receiver, Ref<SceneObject> other
     if (!o || !o->activeInHierarchy_ || o->destroyRequested_) return;
     std::vector<Ref<Component>> components = o->components_;
     for (const Ref<Component>& r : components)
-        if (Component* c = r.tryGet(); c && c->created_) guarded(*c, "trigger entered", [&] { c->triggerEntered(other); });
+        if (Component* c = r.tryGet(); c && c->created_)
+            guarded(*c, "trigger entered", [&] { c->triggerEntered(other); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -444,13 +498,16 @@ void World::frame(double realDelta) {
     time_.realTime += real;
     log().setClock(time_.frame, time_.gameTime);
 
-    startPass();
-    fixedSteps(real * time_.timeScale);
-    for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->beforeUpdate();
-    updatePass();
-    scheduledPass();
-    sequencePass();
-    latePass();
+    {
+        BusyScope busy(*this);
+        startPass();
+        fixedSteps(real * time_.timeScale);
+        for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->beforeUpdate();
+        updatePass();
+        scheduledPass();
+        sequencePass();
+        latePass();
+    }
     endOfFrame();
 }
 
@@ -502,6 +559,7 @@ void World::latePass() {
 
 void World::endOfFrame() {
     endOfFrameDestructions();
+    // Not busy: a scene load switches here, with destroyNow.
     for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->endOfFrame();
 }
 

@@ -10,6 +10,10 @@
 //   5. sequences      those whose wait has ended, in the order they were started
 //   6. late pass      lateUpdate() (cameras follow), then the client draws
 //   7. end of frame   requested destructions take effect, then services' endOfFrame (scene loads)
+//
+// Passes 1 to 6, the destructions and every hook or sequence step make the world busy(): what
+// they walk must not be freed under them, so destroyNow (and a scene manager's loadNow) are
+// refused then.
 
 #include <cstdint>
 #include <functional>
@@ -35,7 +39,7 @@ struct Time {
     float deltaTime = 0;      // this frame's scaled delta
     float realDeltaTime = 0;  // this frame's real delta, clamped to kMaxRealDelta
     float timeScale = 1;
-    std::int64_t frame = 0;   // frames run so far; the current frame's number during a frame
+    std::int64_t frame = 0;  // frames run so far; the current frame's number during a frame
 };
 
 // Engine services (physics, scene loading, ...) that take part in the frame.
@@ -64,7 +68,8 @@ public:
     Ref<SceneObject> createObject(std::string name, Ref<SceneObject> parent = {});
     Ref<Component> addComponent(Ref<SceneObject> object, const TypeInfo& type);
     void destroy(Ref<SceneObject> object);  // takes effect at the end of the frame
-    void destroyNow(Ref<SceneObject> object);  // loaders only: no frame is running
+    // Loaders and tests, between frames: destroys what is requested, at once. Refused while busy.
+    void destroyNow(Ref<SceneObject> object);
     const std::vector<Ref<SceneObject>>& roots() const { return roots_; }
     Ref<SceneObject> find(std::string_view name) const;      // first active object by name
     Ref<SceneObject> findPath(std::string_view path) const;  // "Canvas/FailPanel", inactive too
@@ -113,6 +118,12 @@ public:
         return static_cast<S&>(*services_.back());
     }
 
+    // A frame's passes, the destructions, a hook or a sequence step is running.
+    bool busy() const { return busy_ > 0; }
+    // For changes that take effect at once: true when allowed; while busy, logs an error naming
+    // `what` and returns false.
+    bool allowsImmediateChange(std::string_view what) const;
+
     // Delivers a trigger entry to every component of `receiver`.
     void sendTriggerEntered(Ref<SceneObject> receiver, Ref<SceneObject> other);
 
@@ -139,6 +150,16 @@ private:
         std::unique_ptr<Component> component;
         std::uint32_t generation = nextGeneration();
     };
+    class BusyScope {
+    public:
+        explicit BusyScope(World& w) : world_(w) { ++world_.busy_; }
+        ~BusyScope() { --world_.busy_; }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        World& world_;
+    };
     struct RunningSequence {
         Sequence sequence;
         Ref<Component> owner;
@@ -153,12 +174,14 @@ private:
     };
 
     void logFault(const Component& c, std::string_view what, std::string_view cause) const;
-    void stepSequence(Component& owner, Sequence::Handle handle, std::string_view name);
+    void stepSequence(Component& owner, Sequence::Handle handle);
+    std::string sequenceLabel(Sequence::Handle handle) const;
     void refreshActivity(SceneObject& o, bool parentActive);
     void runCreated(Component& c);
     void updateActivity(Component& c);
     void cancelSequencesUnder(SceneObject& o);
     void markDestroyed(SceneObject& o);
+    void requeueMoved(SceneObject& o);
     void endOfFrameDestructions();
     void freeObject(SceneObject& o);
     void startPass();
@@ -180,16 +203,17 @@ private:
     std::size_t liveObjects_ = 0;
     std::uint64_t nextOrder_ = 0;
 
-    std::vector<Component*> notStarted_;   // creation order
-    std::vector<Component*> updateList_;   // components with update(), creation order
-    std::vector<Component*> lateList_;     // components with lateUpdate()
+    std::vector<Component*> notStarted_;      // creation order
+    std::vector<Component*> updateList_;      // components with update(), creation order
+    std::vector<Component*> lateList_;        // components with lateUpdate()
     std::vector<Component*> pendingCreated_;  // added inside a build scope
-    bool activityChanged_ = true;          // something may have become startable
+    bool activityChanged_ = true;             // something may have become startable
     int building_ = 0;
 
     std::vector<RunningSequence> sequences_;
     std::vector<ScheduledCall> scheduled_;
-    std::vector<Ref<SceneObject>> destroyQueue_;
+    std::vector<Ref<SceneObject>> destroyQueue_;  // disjoint roots: each object goes once
+    int busy_ = 0;
 
     std::vector<std::unique_ptr<Service>> services_;
     World* previous_ = nullptr;
@@ -199,6 +223,7 @@ World& world();  // the current world
 
 template <class F>
 bool World::guarded(const Component& c, std::string_view what, F&& fn) {
+    BusyScope busy(*this);
     try {
         fn();
         return true;

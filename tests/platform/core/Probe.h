@@ -25,6 +25,7 @@ public:
     engine::Ref<engine::SceneObject> target;
     engine::CheckedArray<engine::Ref<engine::SceneObject>> items;
     std::function<void(Probe&)> onCreated, onStarted, onUpdate, onDestroyed;
+    std::function<void(Probe&)> onLateUpdate, onBump;  // not traced
     std::function<void(Probe&, engine::Ref<engine::SceneObject>)> onTrigger;
     std::function<engine::Sequence(Probe&)> script;  // what the "Script" sequence runs
 
@@ -48,6 +49,9 @@ public:
     void started() override { note("started", onStarted); }
     void update() override { note("update", onUpdate); }
     void destroyed() override { note("destroyed", onDestroyed); }
+    void lateUpdate() override {
+        if (onLateUpdate) onLateUpdate(*this);
+    }
     void triggerEntered(engine::Ref<engine::SceneObject> other) override {
         trace().push_back(label + ".trigger");
         if (onTrigger) onTrigger(*this, other);
@@ -56,6 +60,7 @@ public:
     void Bump() {
         ++counter;
         trace().push_back(label + ".Bump");
+        if (onBump) onBump(*this);
     }
     void Add(int n) { counter += n; }
     void Hide(engine::Ref<engine::SceneObject> o) { o->setActive(false); }
@@ -99,7 +104,8 @@ protected:
     }
     ~WorldTest() override { engine::log().setEcho(true); }
 
-    engine::Ref<engine::SceneObject> make(const std::string& name, engine::Ref<engine::SceneObject> parent = {}) {
+    engine::Ref<engine::SceneObject> make(const std::string& name,
+                                          engine::Ref<engine::SceneObject> parent = {}) {
         return w.createObject(name, parent);
     }
     Probe& probe(engine::Ref<engine::SceneObject> o, const std::string& label) {

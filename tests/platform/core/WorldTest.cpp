@@ -60,7 +60,9 @@ TEST_F(FrameOrder, ActivatedLaterInTheFrameStartsInTheNextFrame) {
         std::function<void(World&, Probe&, Ref<SceneObject>)> arrange;
     };
     const Case cases[] = {
-        {"physics", 1, [](World& w, Probe&, Ref<SceneObject> late) { w.addService<ActivateInFixedStep>().target = late; }},
+        {"physics", 1, [](World& game, Probe&, Ref<SceneObject> late) {
+             game.addService<ActivateInFixedStep>().target = late;
+         }},
         {"update", 1,
          [](World&, Probe& p, Ref<SceneObject> late) {
              p.onUpdate = [late](Probe&) { late->setActive(true); };
