@@ -25,7 +25,8 @@ void BM_AutopilotWholeGame(benchmark::State& state) {
         game.start("Splash");
         client::Autopilot& pilot = client::Autopilot::attach(game.world());
         while (pilot.outcome() == client::Autopilot::Outcome::Playing) game.frame();
-        wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        wallSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         gameSeconds += game.world().time().gameTime;
         won = won && pilot.outcome() == client::Autopilot::Outcome::Won;
         fs::remove_all(data);

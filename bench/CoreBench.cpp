@@ -64,12 +64,15 @@ namespace {
 
 std::uint64_t gResumes = 0;
 
-// A busy object: moves every frame and runs a timed loop on game time, as the game's timers do.
+// A busy object: moves every frame and, when asked, runs a timed loop on game time, as the game's
+// timers do. The loop's first wait is `offset`, so that objects started together wake in
+// different frames, as the timers of a real scene do.
 class Ticker : public engine::Component {
 public:
     float phase = 0;
     float period = 0.25f;
-    std::string sequenceName = "Tick";
+    float offset = 0;
+    bool ticking = true;
     engine::Ref<engine::SceneObject> target;
     engine::Ref<Ticker> partner;
     engine::CheckedArray<engine::Ref<engine::SceneObject>> stops;
@@ -77,17 +80,17 @@ public:
     static void reflect(engine::TypeBuilder<Ticker>& t) {
         t.field("phase", &Ticker::phase)
             .field("period", &Ticker::period)
-            .field("sequenceName", &Ticker::sequenceName)
             .field("target", &Ticker::target)
             .field("partner", &Ticker::partner)
             .field("stops", &Ticker::stops)
-            .sequence("Tick", &Ticker::Loop)
-            // Longer than the short-string buffer: each resume builds a label from it.
-            .sequence("CountDownTimer", &Ticker::Loop);
+            .sequence("Tick", &Ticker::Loop);
     }
-    void started() override { startSequence(sequenceName); }
+    void started() override {
+        if (ticking) startSequence("Tick");
+    }
     void update() override { phase += engine::deltaTime(); }
     engine::Sequence Loop() {
+        co_await engine::seconds(offset);
         for (;;) {
             co_await engine::seconds(period);
             ++gResumes;
@@ -101,19 +104,23 @@ void setUpBench() {
     engine::log().setEcho(false);
 }
 
-// One frame of N tickers, each with its every-frame hook and a waiting sequence; every 15th
-// frame all the sequences resume together.
+// One frame of N tickers, each with its every-frame hook, and with a waiting sequence when the
+// second argument is 1. The sequences' waits of 0.25 s (15 frames) are spread evenly over the
+// frames, so that each frame resumes a fifteenth of them.
 void BM_FrameLoop(benchmark::State& state) {
     setUpBench();
     const auto n = static_cast<int>(state.range(0));
-    const std::string name = state.range(1) ? "CountDownTimer" : "Tick";
+    const bool ticking = state.range(1) != 0;
+    constexpr int kFramesPerPeriod = 15;
     engine::World w;
     for (int i = 0; i < n; ++i) {
         auto o = w.createObject("Ticker" + std::to_string(i));
-        o->addComponent<Ticker>()->sequenceName = name;
+        Ticker& t = *o->addComponent<Ticker>();
+        t.ticking = ticking;
+        t.offset = static_cast<float>(i % kFramesPerPeriod) / 60.0f;
     }
     w.frame(1.0 / 60);  // start pass: the sequences begin their first wait
-    if (w.runningSequences() != static_cast<std::size_t>(n))
+    if (w.runningSequences() != (ticking ? static_cast<std::size_t>(n) : 0))
         state.SkipWithError("sequences did not start");
     std::uint64_t allocations = 0, resumes = 0, frames = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -125,7 +132,7 @@ void BM_FrameLoop(benchmark::State& state) {
         resumes += gResumes - resumesBefore;
         ++frames;
     }
-    state.SetLabel("sequence \"" + name + "\"");
+    state.SetLabel(ticking ? "update and a waiting sequence" : "update only");
     const double elapsedNs =
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     state.counters["ns_per_object_frame"] = elapsedNs / (static_cast<double>(frames) * n);
@@ -137,10 +144,8 @@ void BM_FrameLoop(benchmark::State& state) {
         resumes ? static_cast<double>(allocations) / static_cast<double>(resumes) : 0.0;
 }
 BENCHMARK(BM_FrameLoop)
-    ->Args({1000, 0})
-    ->Args({10000, 0})
-    ->Args({10000, 1})
-    ->ArgNames({"objects", "longName"})
+    ->ArgsProduct({{1000, 10000}, {0, 1}})
+    ->ArgNames({"objects", "sequence"})
     ->Unit(benchmark::kMicrosecond);
 
 // A generated scene of 1,000 objects: 9 streets of 22 bus stops (a prefab of five objects with

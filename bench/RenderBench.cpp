@@ -126,6 +126,9 @@ void report(benchmark::State& state, const Figures& f) {
 
 // The bus drives on, turning, while the frames are timed (after one second to settle).
 const std::string kDrive = "drive 1 0.15\nrun 1\n";
+// In the game scene the autopilot drives, so that the bus follows the level's roads for every
+// timed frame instead of ending against a building.
+const std::string kDriveLevel = "autopilot on\nrun 1\n";
 
 void BM_RenderedFrameCity(benchmark::State& state) {
     Scratch assets;
@@ -158,7 +161,7 @@ void BM_RenderedFrameGameLevel1(benchmark::State& state) {
                     "until-scene MainMenu 60\nprefs set Level 1\nload MainScene\n"
                     "until-active *GameManager:GameManager.instructionPanel 60\n"
                     "call *GameManager GameManager.closeInstructionPanel\n" +
-                        kDrive,
+                        kDriveLevel,
                     {{"SCHOOLBUS_AD_FILL", "interstitial=never,cached=never,video=never"}});
         if (!f.error.empty()) {
             state.SkipWithError(f.error.c_str());

@@ -36,6 +36,7 @@ struct NavObstacle {
     Vec3 centre;
     Vec3 halfExtents;
     float yawDegrees = 0;
+    friend bool operator==(const NavObstacle&, const NavObstacle&) = default;
 };
 
 // What a mesh is built from. Triangles are walkable whichever way they are wound, as long as they
@@ -49,6 +50,7 @@ struct NavMeshGeometry {
     // The top face of a flat box, the usual shape of a sidewalk or a yard in the scene.
     void addBox(Vec3 centre, Vec3 halfExtents, float yawDegrees = 0);
     void addObstacle(Vec3 centre, Vec3 halfExtents, float yawDegrees = 0);
+    friend bool operator==(const NavMeshGeometry&, const NavMeshGeometry&) = default;
 };
 
 enum class NavPathStatus { Found, NoMesh, StartOffMesh, EndOffMesh, Unreachable };

@@ -25,9 +25,13 @@ public:
 
     static void reflect(TypeBuilder<NavMeshAgent>& t) {
         t.field("speed", &NavMeshAgent::speed)
+            .range(0, 1000)
             .field("acceleration", &NavMeshAgent::acceleration)
+            .range(0, 1000)
             .field("angularSpeed", &NavMeshAgent::angularSpeed)
+            .range(0, 1e5)
             .field("stoppingDistance", &NavMeshAgent::stoppingDistance)
+            .range(0, 1e5)
             .field("autoBraking", &NavMeshAgent::autoBraking);
     }
 

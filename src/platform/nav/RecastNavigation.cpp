@@ -1,5 +1,6 @@
 #include "platform/nav/RecastNavigation.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -78,7 +79,16 @@ RecastNavigation::RecastNavigation(NavMeshDef def) : def_(def) {}
 
 const NavMesh& RecastNavigation::mesh() {
     if (meshStale_) rebuild();
-    return mesh_;
+    if (emptyUnreported_) {
+        // An agent wants to walk where there is nothing to walk on: the build says why.
+        emptyUnreported_ = false;
+        none_.build({}, def_);
+    }
+    return *mesh_;
+}
+
+void RecastNavigation::endOfFrame() {
+    if (meshStale_) rebuild();
 }
 
 void RecastNavigation::rebuild() {
@@ -88,15 +98,32 @@ void RecastNavigation::rebuild() {
     SurfaceCount count;
     for (const Ref<SceneObject>& root : world().roots())
         if (const SceneObject* o = root.tryGet()) addSurfaces(*o, geometry, count);
-    if (mesh_.build(geometry, def_)) {
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
-        char text[160];
-        std::snprintf(text, sizeof(text),
-                      "navmesh: built in %.1f ms: %d polygons from %d walkable surfaces and %d "
-                      "obstacles",
-                      took.count(), mesh_.polygonCount(), count.walkable, count.obstacles);
-        log().info(text);
+    // Nothing to walk on (a menu, or between two levels): no mesh, and nothing to complain about
+    // unless an agent tries to walk on it.
+    emptyUnreported_ = geometry.vertices.empty() && geometry.obstacles.empty();
+    if (emptyUnreported_) {
+        mesh_ = &none_;
+    } else if (auto kept = std::find_if(built_.begin(), built_.end(),
+                                        [&](const Built& b) { return b.geometry == geometry; });
+               kept != built_.end()) {
+        std::rotate(built_.begin(), kept, kept + 1);
+        mesh_ = &built_.front().mesh;
+    } else {
+        if (built_.size() == kKeptMeshes) built_.pop_back();
+        built_.push_front({std::move(geometry), NavMesh{}});
+        mesh_ = &built_.front().mesh;
+        ++builds_;
+        Built& b = built_.front();
+        if (b.mesh.build(b.geometry, def_)) {
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - start;
+            char text[160];
+            std::snprintf(text, sizeof(text),
+                          "navmesh: built in %.1f ms: %d polygons from %d walkable surfaces and "
+                          "%d obstacles",
+                          took.count(), b.mesh.polygonCount(), count.walkable, count.obstacles);
+            log().info(text);
+        }
     }
     // Walks planned over the old mesh may cross what is gone: agents plan again where they stand.
     for (auto& entry : walkers_) entry.second.motion.warp(entry.second.motion.position());

@@ -1,9 +1,12 @@
 #pragma once
 // The world's navigation: one Recast mesh made from the scene's active NavMeshSurface boxes, and
-// the walk of every NavMeshAgent over it. The mesh is built when an agent next moves after the
-// set of surfaces changed (a scene load, a level root switched on or off), so a scene without
-// walkers never pays for it and a scene load pays once.
+// the walk of every NavMeshAgent over it. The mesh is brought up to date at the end of a frame in
+// which the set of surfaces changed (a scene load, a level root switched on or off), so that the
+// load pays for it and no frame of play does; an agent that moves before then builds it at once.
+// Built meshes are kept by the geometry they were made from: a restart of the same scene, or a
+// level whose surfaces were seen before, finds its mesh ready.
 
+#include <deque>
 #include <unordered_map>
 
 #include "platform/nav/NavAgentMotion.h"
@@ -22,9 +25,12 @@ public:
     void moveAgent(NavMeshAgent& agent, float dt) override;
     void agentRemoved(NavMeshAgent& agent) override;
     void surfacesChanged() override { meshStale_ = true; }
+    void endOfFrame() override;
 
     // The mesh of the current surfaces, built first if they changed since.
     const NavMesh& mesh();
+    // How many meshes were built rather than found among those kept.
+    int buildCount() const { return builds_; }
 
 private:
     struct Walker {
@@ -34,12 +40,23 @@ private:
         Vec3 placedAt;
         float placedYaw;
     };
+    struct Built {
+        NavMeshGeometry geometry;
+        NavMesh mesh;
+    };
+    // Meshes kept at most: the game scene's levels and a test scene or two.
+    static constexpr std::size_t kKeptMeshes = 4;
+
     Walker& walkerOf(NavMeshAgent& agent);
     void rebuild();
 
     NavMeshDef def_;
-    NavMesh mesh_;
+    std::deque<Built> built_;  // the most recently used first; the front is the current mesh
+    NavMesh none_;             // the mesh of a scene without walkable surfaces
+    const NavMesh* mesh_ = &none_;
+    int builds_ = 0;
     bool meshStale_ = true;
+    bool emptyUnreported_ = false;  // the surfaces are gone and no agent was told yet
     std::unordered_map<Ref<NavMeshAgent>, Walker> walkers_;
 };
 

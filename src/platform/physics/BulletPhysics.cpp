@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
@@ -16,11 +17,6 @@ std::uint64_t pack(std::uint32_t index, std::uint32_t generation) {
 std::uint64_t objectId(const SceneObject& o) {
     Ref<SceneObject> r = o.self();
     return pack(r.index(), r.generation());
-}
-
-// Rigidbody's flags start at bit 1, the physics world's at bit 0, in the same order.
-Freeze freezeOf(int constraints) {
-    return static_cast<Freeze>((constraints >> 1) & static_cast<int>(Freeze::All));
 }
 
 Vec3 mul(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
@@ -48,6 +44,12 @@ Pose relativePose(const SceneObject& o, const SceneObject& root) {
     return rel;
 }
 
+// The collider behind a handle, looked up as a component: Ref<Collider>::tryGet would check
+// the type again on every call, and a shape's handle always names a collider.
+Collider* colliderOf(const Ref<Collider>& c) {
+    return static_cast<Collider*>(Ref<Component>(c).tryGet());
+}
+
 bool alive(const Ref<Collider>& c) {
     const Collider* p = c.tryGet();
     return p && p->isActiveAndEnabled();
@@ -69,6 +71,7 @@ void BulletPhysics::colliderActivated(Collider& c) {
     if (shape.collider.isNull()) {
         shape.collider = c.self<Collider>();
         shape.object = c.objectRef();
+        shape.kind = dynamic_cast<const SphereCollider*>(&c) ? ShapeKind::Sphere : ShapeKind::Box;
     }
     shape.active = true;
     dirty_ = true;
@@ -162,17 +165,16 @@ void BulletPhysics::addTorque(Rigidbody& rb, Vec3 torque) {
 
 namespace {
 
-BodyDef shapeDef(const Collider& c, const SceneObject& o) {
+BodyDef shapeDef(const Collider& c, ShapeKind kind, const SceneObject& o) {
     const Vec3 scale = worldScale(o);
     BodyDef def;
     def.trigger = c.isTrigger;
     def.center = mul(c.center, scale);
-    if (const auto* box = dynamic_cast<const BoxCollider*>(&c)) {
-        def.shape = ShapeKind::Box;
-        def.halfExtents = abs(mul(box->size, scale)) * 0.5f;
-    } else if (const auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
-        def.shape = ShapeKind::Sphere;
-        def.radius = std::fabs(sphere->radius) *
+    def.shape = kind;
+    if (kind == ShapeKind::Box) {
+        def.halfExtents = abs(mul(static_cast<const BoxCollider&>(c).size, scale)) * 0.5f;
+    } else {
+        def.radius = std::fabs(static_cast<const SphereCollider&>(c).radius) *
                      std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
     }
     return def;
@@ -217,7 +219,7 @@ void BulletPhysics::resolve() {
         unbuild(it->first, it->second);
         it = shapes_.erase(it);
     }
-    std::erase_if(bodies_, [](const auto& entry) { return !entry.second.rigidbody; });
+    bodies_.eraseIf([](const auto& entry) { return !entry.second.rigidbody; });
 
     // Each active collider belongs to the nearest active rigid body at or above its object.
     std::map<std::uint64_t, Ref<Rigidbody>> owners;
@@ -263,19 +265,21 @@ void BulletPhysics::resolve() {
     }
 }
 
-BulletPhysics::Params BulletPhysics::paramsOf(const Collider& c) {
+BulletPhysics::Params BulletPhysics::paramsOf(const Collider& c, ShapeKind kind) {
     Params p{c.isTrigger, c.center, {}, 0};
-    if (const auto* box = dynamic_cast<const BoxCollider*>(&c)) p.size = box->size;
-    if (const auto* sphere = dynamic_cast<const SphereCollider*>(&c)) p.radius = sphere->radius;
+    if (kind == ShapeKind::Box)
+        p.size = static_cast<const BoxCollider&>(c).size;
+    else
+        p.radius = static_cast<const SphereCollider&>(c).radius;
     return p;
 }
 
 void BulletPhysics::build(std::uint64_t id, Shape& shape) {
     const Collider& c = shape.collider.get();
     const SceneObject& o = shape.object.get();
-    BodyDef def = shapeDef(c, o);
+    BodyDef def = shapeDef(c, shape.kind, o);
     shape.geometry = {def.shape, def.halfExtents, def.radius, def.center, def.trigger};
-    shape.params = paramsOf(c);
+    shape.params = paramsOf(c, shape.kind);
     const Pose pose = poseOf(o);
     def.position = pose.position;
     def.rotation = pose.rotation;
@@ -292,7 +296,7 @@ void BulletPhysics::build(std::uint64_t id, Shape& shape) {
             def.angularDrag = checked(rb, "angularDrag", rb.angularDrag, 0, 0);
             def.kinematic = rb.isKinematic;
             def.useGravity = rb.useGravity;
-            def.constraints = freezeOf(rb.constraints);
+            def.constraints = rb.constraints;
             def.friction = checked(rb, "friction", body.friction, 0, 0);
         } else {
             def.kinematic = true;  // follows its rigid body, placed after every step
@@ -339,13 +343,13 @@ void BulletPhysics::pushSettings(Body& body) {
         physics_.setAngularDrag(id, checked(*rb, "angularDrag", now.angularDrag, 0, 0));
     if (now.kinematic != was.kinematic) physics_.setKinematic(id, now.kinematic);
     if (now.useGravity != was.useGravity) physics_.setUseGravity(id, now.useGravity);
-    if (now.constraints != was.constraints) physics_.setConstraints(id, freezeOf(now.constraints));
+    if (now.constraints != was.constraints) physics_.setConstraints(id, now.constraints);
     if (now.friction != was.friction)
         physics_.setFriction(id, checked(*rb, "friction", now.friction, 0, 0));
 }
 
 void BulletPhysics::pushTransform(std::uint64_t id, Shape& shape) {
-    const Collider* c = shape.collider.tryGet();
+    const Collider* c = colliderOf(shape.collider);
     const SceneObject* o = shape.object.tryGet();
     if (!c || !o) {
         dirty_ = true;  // destroyed: its body goes
@@ -353,8 +357,8 @@ void BulletPhysics::pushTransform(std::uint64_t id, Shape& shape) {
     }
     if (!shape.built || !shape.active) return;
     if (!(o->parent() == shape.parent)) dirty_ = true;
-    if (paramsOf(*c) == shape.params && o->transformVersion() == shape.version) return;
-    const BodyDef def = shapeDef(*c, *o);
+    if (o->transformVersion() == shape.version && paramsOf(*c, shape.kind) == shape.params) return;
+    const BodyDef def = shapeDef(*c, shape.kind, *o);
     if (!(Geometry{def.shape, def.halfExtents, def.radius, def.center, def.trigger} ==
           shape.geometry)) {
         rebuild(id, shape);

@@ -18,8 +18,9 @@
 // Ids are collider handles (index and generation), so a run places the same bodies under the
 // same ids and steps them in the same order every time.
 
+#include <algorithm>
 #include <cstdint>
-#include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/physics/PhysicsService.h"
@@ -81,12 +82,13 @@ private:
     struct Shape {
         Ref<Collider> collider;
         Ref<SceneObject> object;
-        Ref<SceneObject> parent;  // the object's parent when the shape was attached
-        Ref<Rigidbody> body;      // the rigid body it belongs to; empty: static
-        bool primary = false;     // it is the physics body of `body`
-        bool active = false;      // the collider is active and enabled
-        bool built = false;       // it has a body in the physics world
-        bool moved = false;       // static, and moved by code since it was built
+        Ref<SceneObject> parent;          // the object's parent when the shape was attached
+        Ref<Rigidbody> body;              // the rigid body it belongs to; empty: static
+        bool primary = false;             // it is the physics body of `body`
+        bool active = false;              // the collider is active and enabled
+        bool built = false;               // it has a body in the physics world
+        bool moved = false;               // static, and moved by code since it was built
+        ShapeKind kind = ShapeKind::Box;  // which collider it is, found once
         std::uint32_t version = 0;
         Geometry geometry;
         Params params;  // what `geometry` was made from
@@ -100,8 +102,47 @@ private:
         Settings pushed;
     };
 
+    // Entries by id in one sorted array: every step walks all of them in id order, and entries
+    // come and go only when colliders and bodies do.
+    template <class T>
+    class IdMap {
+    public:
+        using Entry = std::pair<std::uint64_t, T>;
+        using iterator = typename std::vector<Entry>::iterator;
+        using const_iterator = typename std::vector<Entry>::const_iterator;
+
+        iterator begin() { return items_.begin(); }
+        iterator end() { return items_.end(); }
+        const_iterator begin() const { return items_.begin(); }
+        const_iterator end() const { return items_.end(); }
+        iterator find(std::uint64_t id) {
+            auto it = lowerBound(id);
+            return it != items_.end() && it->first == id ? it : items_.end();
+        }
+        const_iterator find(std::uint64_t id) const { return const_cast<IdMap*>(this)->find(id); }
+        T& at(std::uint64_t id) { return find(id)->second; }
+        T& operator[](std::uint64_t id) {
+            auto it = lowerBound(id);
+            if (it == items_.end() || it->first != id) it = items_.insert(it, Entry{id, T{}});
+            return it->second;
+        }
+        iterator erase(iterator it) { return items_.erase(it); }
+        template <class Pred>
+        void eraseIf(Pred pred) {
+            std::erase_if(items_, pred);
+        }
+
+    private:
+        iterator lowerBound(std::uint64_t id) {
+            return std::lower_bound(
+                items_.begin(), items_.end(), id,
+                [](const Entry& e, std::uint64_t key) { return e.first < key; });
+        }
+        std::vector<Entry> items_;
+    };
+
     static std::uint64_t idOf(const Component& c);
-    static Params paramsOf(const Collider& c);
+    static Params paramsOf(const Collider& c, ShapeKind kind);
     // Everything but the step: structure, settings, teleports.
     void prepare();
     // The same for one rigid body, before a call acts on it (a body made this frame can be
@@ -122,8 +163,8 @@ private:
     std::uint64_t primaryOf(const Rigidbody& rb) const;
 
     PhysicsWorld physics_;
-    std::map<std::uint64_t, Shape> shapes_;  // by collider id
-    std::map<std::uint64_t, Body> bodies_;   // by rigid body id
+    IdMap<Shape> shapes_;  // by collider id
+    IdMap<Body> bodies_;   // by rigid body id
     std::vector<Ref<Component>> listeners_;
     bool dirty_ = false;  // colliders or rigid bodies came or went
 };

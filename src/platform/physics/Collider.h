@@ -25,7 +25,8 @@ public:
     static void reflect(TypeBuilder<BoxCollider>& t) {
         t.field("isTrigger", &BoxCollider::isTrigger)
             .field("center", &BoxCollider::center)
-            .field("size", &BoxCollider::size);
+            .field("size", &BoxCollider::size)
+            .positive(1e5);
     }
 };
 
@@ -36,7 +37,8 @@ public:
     static void reflect(TypeBuilder<SphereCollider>& t) {
         t.field("isTrigger", &SphereCollider::isTrigger)
             .field("center", &SphereCollider::center)
-            .field("radius", &SphereCollider::radius);
+            .field("radius", &SphereCollider::radius)
+            .positive(1e5);
     }
 };
 

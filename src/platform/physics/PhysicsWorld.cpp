@@ -2,10 +2,12 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/core/Log.h"
 
@@ -28,9 +30,9 @@ Pose fromBt(const btTransform& t, Vec3 center) {
     return {fromBt(t.getOrigin() - t.getBasis() * toBt(center)), Quat{q.x(), q.y(), q.z(), q.w()}};
 }
 
-btVector3 freeAxes(Freeze constraints, Freeze x, Freeze y, Freeze z) {
-    return {freezes(constraints, x) ? 0.0f : 1.0f, freezes(constraints, y) ? 0.0f : 1.0f,
-            freezes(constraints, z) ? 0.0f : 1.0f};
+btVector3 freeAxes(int constraints, Constraints x, Constraints y, Constraints z) {
+    auto factor = [&](Constraints axis) { return (constraints & axis) != 0 ? 0.0f : 1.0f; };
+    return {factor(x), factor(y), factor(z)};
 }
 
 bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -52,12 +54,24 @@ std::string describe(const char* operation, std::uint64_t id) {
     return std::string("physics: ") + operation + " body " + std::to_string(id) + ": ";
 }
 
+// What a trigger's last test against another body found, valid while neither has moved since.
+struct Touch {
+    std::uint64_t other = 0;
+    std::uint64_t triggerPlaced = 0, otherPlaced = 0;
+    bool overlapping = false;
+};
+
 struct Body {
     std::uint64_t id = 0;
     BodyDef def;
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btRigidBody> rigid;
     bool enabled = true;
+    // When the body was last placed by code or came into the world, on the world's own clock
+    // of such events (so a body rebuilt under the same id is new); a body that moves under the
+    // simulation counts as moved at every step.
+    std::uint64_t placed = 0;
+    std::vector<Touch> touches;  // a trigger's tests of its candidates at the last step
 
     bool dynamic() const { return def.mass > 0 && !def.kinematic; }
 };
@@ -66,26 +80,31 @@ Body& bodyOf(const btCollisionObject* object) {
     return *static_cast<Body*>(object->getUserPointer());
 }
 
-// Collects the bodies whose shapes reach into one trigger's shape.
-struct OverlapCollector : btCollisionWorld::ContactResultCallback {
-    explicit OverlapCollector(const btCollisionObject* trigger) : trigger_(trigger) {}
-
-    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
-                             const btCollisionObjectWrapper* b, int, int) override {
-        // Bullet also reports near misses within its contact margin; only real overlaps count.
-        if (point.getDistance() < 0) {
-            const btCollisionObject* other = a->getCollisionObject() == trigger_
-                                                 ? b->getCollisionObject()
-                                                 : a->getCollisionObject();
-            others.insert(bodyOf(other).id);
-        }
+// Whether two shapes overlap: Bullet also reports near misses within its contact margin, and
+// only real overlaps count.
+struct OverlapTest : btCollisionWorld::ContactResultCallback {
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+        if (point.getDistance() < 0) overlapping = true;
         return 0;
     }
+    bool overlapping = false;
+};
 
-    std::set<std::uint64_t> others;
+// The bodies whose boxes in the broadphase reach into a trigger's box: the candidates that
+// btCollisionWorld::contactTest would test.
+struct BoxCandidates : btBroadphaseAabbCallback {
+    BoxCandidates(const btCollisionObject* trigger, std::vector<const btCollisionObject*>& found)
+        : trigger_(trigger), found_(found) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (other != trigger_) found_.push_back(other);
+        return true;
+    }
 
 private:
     const btCollisionObject* trigger_;
+    std::vector<const btCollisionObject*>& found_;
 };
 
 struct SolidRayCallback : btCollisionWorld::ClosestRayResultCallback {
@@ -113,9 +132,21 @@ struct PhysicsWorld::Impl {
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
     // Ordered by id, so that every pass over the bodies runs in the same order in every run.
     std::map<std::uint64_t, Body> bodies;
-    std::set<TriggerBegin> overlaps;  // (trigger, other) pairs overlapping after the last step
+    // The enabled triggers and moving bodies, by id, for the passes of every step; rebuilt when
+    // bodies come, go or change kind.
+    std::vector<Body*> triggers, moving;
+    bool listsStale = true;
+    std::vector<TriggerBegin> overlaps;  // (trigger, other) pairs overlapping after the last step
+    std::vector<TriggerBegin> now, began;
+    std::vector<const btCollisionObject*> candidates;
+    std::vector<Touch> fresh;
+    std::uint64_t placements = 0;  // the clock of Body::placed
 
-    Impl() { world.setGravity(btVector3(0, -9.81f, 0)); }
+    Impl() {
+        world.setGravity(btVector3(0, -9.81f, 0));
+        // Static bodies keep their boxes; setPose updates the box of a body it moves.
+        world.setForceUpdateAllAabbs(false);
+    }
 
     ~Impl() {
         for (auto& [id, body] : bodies)
@@ -131,9 +162,9 @@ struct PhysicsWorld::Impl {
 
     static void applyConstraints(Body& body) {
         btRigidBody& rb = *body.rigid;
-        Freeze c = body.def.constraints;
-        rb.setLinearFactor(freeAxes(c, Freeze::PositionX, Freeze::PositionY, Freeze::PositionZ));
-        rb.setAngularFactor(freeAxes(c, Freeze::RotationX, Freeze::RotationY, Freeze::RotationZ));
+        const int c = body.def.constraints;
+        rb.setLinearFactor(freeAxes(c, FreezePositionX, FreezePositionY, FreezePositionZ));
+        rb.setAngularFactor(freeAxes(c, FreezeRotationX, FreezeRotationY, FreezeRotationZ));
         // Bullet's factors only filter forces and impulses; a frozen axis must also stop coasting.
         rb.setLinearVelocity(rb.getLinearVelocity() * rb.getLinearFactor());
         rb.setAngularVelocity(rb.getAngularVelocity() * rb.getAngularFactor());
@@ -184,33 +215,76 @@ struct PhysicsWorld::Impl {
         if (body.enabled) world.removeRigidBody(body.rigid.get());
         change(body.def);
         configure(body);
+        place(body);
+        listsStale = true;
         if (body.enabled) world.addRigidBody(body.rigid.get());
     }
 
-    void forgetOverlaps(std::uint64_t id) {
+    // The body left the world: no pair names it any more.
+    void forget(std::uint64_t id) {
         std::erase_if(overlaps,
                       [id](const TriggerBegin& p) { return p.trigger == id || p.other == id; });
+        listsStale = true;
+    }
+
+    void place(Body& body) { body.placed = ++placements; }
+
+    void refreshLists() {
+        if (!listsStale) return;
+        listsStale = false;
+        triggers.clear();
+        moving.clear();
+        for (auto& [id, body] : bodies) {
+            if (!body.enabled) continue;
+            if (body.def.trigger) triggers.push_back(&body);
+            if (body.dynamic()) moving.push_back(&body);
+        }
+    }
+
+    // Whether the trigger overlaps the other body now: the last step's answer while neither
+    // moved since, else a new test. The answer is kept in `fresh`.
+    bool overlapping(const Body& trigger, const Body& other) {
+        const bool still = !trigger.dynamic() && !other.dynamic();
+        auto last = std::find_if(trigger.touches.begin(), trigger.touches.end(),
+                                 [&](const Touch& t) { return t.other == other.id; });
+        if (still && last != trigger.touches.end() && last->triggerPlaced == trigger.placed &&
+            last->otherPlaced == other.placed) {
+            fresh.push_back(*last);
+            return last->overlapping;
+        }
+        OverlapTest test;
+        world.contactPairTest(trigger.rigid.get(), other.rigid.get(), test);
+        fresh.push_back({other.id, trigger.placed, other.placed, test.overlapping});
+        return test.overlapping;
     }
 
     std::vector<TriggerBegin> updateTriggers() {
-        // Triggers are found by querying each trigger's shape against the world rather than by
-        // the step's contact pairs: Bullet never pairs two static or kinematic bodies, and a
-        // bus stop zone must still see a teleported student.
-        std::set<TriggerBegin> now;
-        for (auto& [id, body] : bodies) {
-            if (!body.def.trigger || !body.enabled) continue;
-            OverlapCollector collector(body.rigid.get());
-            world.contactTest(body.rigid.get(), collector);
-            for (std::uint64_t other : collector.others) {
-                std::uint64_t owner = body.def.owner;
-                if (owner != 0 && bodies.at(other).def.owner == owner) continue;
-                now.insert({id, other});
+        // Triggers are found by querying each trigger's box in the broadphase rather than by the
+        // step's contact pairs: Bullet never pairs two static or kinematic bodies, and a bus stop
+        // zone must still see a teleported student. The shapes of a pair are tested again only
+        // when one of them moved: the ground under a zone is tested once.
+        now.clear();
+        for (Body* trigger : triggers) {
+            const btRigidBody& rb = *trigger->rigid;
+            btVector3 low, high;
+            rb.getCollisionShape()->getAabb(rb.getWorldTransform(), low, high);
+            candidates.clear();
+            BoxCandidates collect(&rb, candidates);
+            broadphase.aabbTest(low, high, collect);
+            const std::uint64_t owner = trigger->def.owner;
+            fresh.clear();
+            for (const btCollisionObject* candidate : candidates) {
+                const Body& other = bodyOf(candidate);
+                if (owner != 0 && other.def.owner == owner) continue;
+                if (overlapping(*trigger, other)) now.push_back({trigger->id, other.id});
             }
+            std::swap(trigger->touches, fresh);
         }
-        std::vector<TriggerBegin> began;
-        for (const TriggerBegin& pair : now)
-            if (!overlaps.contains(pair)) began.push_back(pair);
-        overlaps = std::move(now);
+        std::sort(now.begin(), now.end());
+        began.clear();
+        std::set_difference(now.begin(), now.end(), overlaps.begin(), overlaps.end(),
+                            std::back_inserter(began));
+        std::swap(overlaps, now);
         return began;
     }
 };
@@ -240,6 +314,8 @@ bool PhysicsWorld::addBody(std::uint64_t id, const BodyDef& def) {
     body.rigid->setUserPointer(&body);
     impl_->configure(body);
     impl_->world.addRigidBody(body.rigid.get());
+    impl_->place(body);
+    impl_->listsStale = true;
     return true;
 }
 
@@ -247,7 +323,7 @@ void PhysicsWorld::removeBody(std::uint64_t id) {
     Body* body = impl_->find(id, "removeBody");
     if (!body) return;
     if (body->enabled) impl_->world.removeRigidBody(body->rigid.get());
-    impl_->forgetOverlaps(id);
+    impl_->forget(id);
     impl_->bodies.erase(id);
 }
 
@@ -270,6 +346,7 @@ void PhysicsWorld::setPose(std::uint64_t id, const Pose& pose) {
     rb.setCenterOfMassTransform(t);
     // Same start and end of the step: a teleported kinematic body does not fling what it lands on.
     rb.setInterpolationWorldTransform(t);
+    impl_->place(*body);
     if (body->enabled) impl_->world.updateSingleAabb(&rb);
 }
 
@@ -363,27 +440,29 @@ void PhysicsWorld::setFriction(std::uint64_t id, float friction) {
     body->rigid->setFriction(friction);
 }
 
-void PhysicsWorld::setConstraints(std::uint64_t id, Freeze constraints) {
+void PhysicsWorld::setConstraints(std::uint64_t id, int constraints) {
     Body* body = impl_->find(id, "setConstraints");
     if (!body) return;
     body->def.constraints = constraints;
     Impl::applyConstraints(*body);
 }
 
-Freeze PhysicsWorld::constraints(std::uint64_t id) const {
+int PhysicsWorld::constraints(std::uint64_t id) const {
     Body* body = impl_->find(id, "constraints");
-    return body ? body->def.constraints : Freeze::None;
+    return body ? body->def.constraints : FreezeNone;
 }
 
 void PhysicsWorld::setEnabled(std::uint64_t id, bool enabled) {
     Body* body = impl_->find(id, "setEnabled");
     if (!body || body->enabled == enabled) return;
     body->enabled = enabled;
+    impl_->place(*body);
+    impl_->listsStale = true;
     if (enabled) {
         impl_->world.addRigidBody(body->rigid.get());
     } else {
         impl_->world.removeRigidBody(body->rigid.get());
-        impl_->forgetOverlaps(id);
+        impl_->forget(id);
     }
 }
 
@@ -397,12 +476,12 @@ std::vector<TriggerBegin> PhysicsWorld::step(float dt) {
         log().error("physics: step: time step must be positive, got " + std::to_string(dt));
         return {};
     }
-    for (auto& [id, body] : impl_->bodies) {
-        if (!body.enabled || !body.dynamic()) continue;
-        btRigidBody& rb = *body.rigid;
-        rb.setLinearVelocity(rb.getLinearVelocity() * (1.0f / (1.0f + body.def.drag * dt)));
+    impl_->refreshLists();
+    for (Body* body : impl_->moving) {
+        btRigidBody& rb = *body->rigid;
+        rb.setLinearVelocity(rb.getLinearVelocity() * (1.0f / (1.0f + body->def.drag * dt)));
         rb.setAngularVelocity(rb.getAngularVelocity() *
-                              (1.0f / (1.0f + body.def.angularDrag * dt)));
+                              (1.0f / (1.0f + body->def.angularDrag * dt)));
     }
     // No substeps: the caller's accumulator already cuts game time into fixed steps.
     impl_->world.stepSimulation(dt, 0, dt);

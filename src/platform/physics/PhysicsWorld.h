@@ -15,25 +15,21 @@ namespace engine {
 
 enum class ShapeKind { Box, Sphere };
 
-// World axes along which a body may not move or about which it may not turn. Combine with |.
-enum class Freeze : std::uint8_t {
-    None = 0,
-    PositionX = 1 << 0,
-    PositionY = 1 << 1,
-    PositionZ = 1 << 2,
-    RotationX = 1 << 3,
-    RotationY = 1 << 4,
-    RotationZ = 1 << 5,
-    Position = PositionX | PositionY | PositionZ,
-    Rotation = RotationX | RotationY | RotationZ,
-    All = Position | Rotation,
+// World axes along which a body may not move or about which it may not turn: the flags of a
+// rigid body's `constraints`, combined with |. Scene files store them as this int, so the values
+// stay as they are (bit 0 is unused).
+enum Constraints : int {
+    FreezeNone = 0,
+    FreezePositionX = 1 << 1,
+    FreezePositionY = 1 << 2,
+    FreezePositionZ = 1 << 3,
+    FreezeRotationX = 1 << 4,
+    FreezeRotationY = 1 << 5,
+    FreezeRotationZ = 1 << 6,
+    FreezePosition = FreezePositionX | FreezePositionY | FreezePositionZ,
+    FreezeRotation = FreezeRotationX | FreezeRotationY | FreezeRotationZ,
+    FreezeAll = FreezePosition | FreezeRotation,
 };
-constexpr Freeze operator|(Freeze a, Freeze b) {
-    return static_cast<Freeze>(static_cast<std::uint8_t>(a) | static_cast<std::uint8_t>(b));
-}
-constexpr bool freezes(Freeze constraints, Freeze axis) {
-    return (static_cast<std::uint8_t>(constraints) & static_cast<std::uint8_t>(axis)) != 0;
-}
 
 struct BodyDef {
     ShapeKind shape = ShapeKind::Box;
@@ -50,7 +46,7 @@ struct BodyDef {
     float angularDrag = 0.05f;
     float friction = 0.5f;  // Bullet multiplies the two bodies' values at a contact
     bool useGravity = true;
-    Freeze constraints = Freeze::None;
+    int constraints = FreezeNone;  // Constraints flags
     Vec3 position{};
     Quat rotation{};
     // The scene object the body belongs to: bodies of one owner never report triggers against
@@ -109,9 +105,9 @@ public:
     void setMass(std::uint64_t id, float mass);  // 0 makes the body static
     void setUseGravity(std::uint64_t id, bool useGravity);
     void setFriction(std::uint64_t id, float friction);
-    void setConstraints(std::uint64_t id, Freeze constraints);
-    void removeAllConstraints(std::uint64_t id) { setConstraints(id, Freeze::None); }
-    Freeze constraints(std::uint64_t id) const;
+    void setConstraints(std::uint64_t id, int constraints);  // Constraints flags
+    void removeAllConstraints(std::uint64_t id) { setConstraints(id, FreezeNone); }
+    int constraints(std::uint64_t id) const;
     // A disabled body leaves the simulation (its scene object went inactive) but keeps its state;
     // enabling it inside a trigger reports the entry again.
     void setEnabled(std::uint64_t id, bool enabled);

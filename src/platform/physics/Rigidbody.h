@@ -5,22 +5,9 @@
 #include <cstdint>
 
 #include "platform/core/Engine.h"
+#include "platform/physics/PhysicsWorld.h"  // Constraints
 
 namespace engine {
-
-// Axes frozen by a rigid body's constraints.
-enum Constraints : int {
-    FreezeNone = 0,
-    FreezePositionX = 1 << 1,
-    FreezePositionY = 1 << 2,
-    FreezePositionZ = 1 << 3,
-    FreezeRotationX = 1 << 4,
-    FreezeRotationY = 1 << 5,
-    FreezeRotationZ = 1 << 6,
-    FreezePosition = FreezePositionX | FreezePositionY | FreezePositionZ,
-    FreezeRotation = FreezeRotationX | FreezeRotationY | FreezeRotationZ,
-    FreezeAll = FreezePosition | FreezeRotation,
-};
 
 class Rigidbody : public Component {
 public:
@@ -46,8 +33,11 @@ public:
 
     static void reflect(TypeBuilder<Rigidbody>& t) {
         t.field("mass", &Rigidbody::mass)
+            .positive(1e6)
             .field("drag", &Rigidbody::drag)
+            .range(0, 1e6)
             .field("angularDrag", &Rigidbody::angularDrag)
+            .range(0, 1e6)
             .field("isKinematic", &Rigidbody::isKinematic)
             .field("useGravity", &Rigidbody::useGravity)
             .field("constraints", &Rigidbody::constraints);

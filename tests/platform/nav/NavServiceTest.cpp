@@ -376,16 +376,20 @@ TEST_F(NavServiceTest, AnAgentMovedByCodeWalksOnFromWhereItWasPut) {
 
 // Switching a surface off or on, its object or its component, changes the walkable area from
 // the next step of an agent: a student walking over the crossing when it goes stops there, and
-// walks on once it is back. Nothing else rebuilds the mesh.
+// walks on once it is back. Only a set of surfaces never seen before builds a mesh: the first
+// switch builds the area without the crossing, and the area with it is found kept, as are both
+// at the second.
 TEST_F(NavServiceTest, SwitchingASurfaceRebuildsTheMesh) {
     buildSurroundings();
     struct Case {
         const char* name;
         std::function<void(bool on)> switchCrossing;
+        int builds;
     };
     const Case cases[] = {
-        {"its object", [&](bool on) { crossing->setActive(on); }},
-        {"its component", [&](bool on) { crossing->component<NavMeshSurface>().setEnabled(on); }},
+        {"its object", [&](bool on) { crossing->setActive(on); }, 1},
+        {"its component", [&](bool on) { crossing->component<NavMeshSurface>().setEnabled(on); },
+         0},
     };
     const Vec3 destination{19, 0, 19};
     for (const Case& c : cases) {
@@ -394,6 +398,7 @@ TEST_F(NavServiceTest, SwitchingASurfaceRebuildsTheMesh) {
         student.setDestination(destination);
         frames(30);
         log().clear();
+        const int builds = nav->buildCount();
         c.switchCrossing(false);
         frames(1);
         const Vec3 stopped = student.object().position();
@@ -406,7 +411,8 @@ TEST_F(NavServiceTest, SwitchingASurfaceRebuildsTheMesh) {
 
         c.switchCrossing(true);
         EXPECT_GT(walkTo(student, destination), 0);
-        EXPECT_EQ(log().count("navmesh: built"), 2);
+        EXPECT_EQ(nav->buildCount() - builds, c.builds);
+        EXPECT_EQ(log().count("navmesh: built"), c.builds);
         student.object().setActive(false);
     }
 }
@@ -434,6 +440,50 @@ TEST_F(NavServiceTest, SurfacesReplacedByASceneLoadRebuildTheMesh) {
     EXPECT_EQ(log().count("from 1 walkable surfaces and 0 obstacles"), 2);
     EXPECT_FALSE(nav->mesh().isOnMesh({15, 0, 1}));
     EXPECT_TRUE(nav->mesh().isOnMesh({105, 0, 5}));
+    EXPECT_EQ(log().errorCount(), 0);
+}
+
+// The mesh is made at the end of the frame whose surfaces changed, before any agent asks for it,
+// so that no later frame pays for it; a scene without surfaces makes none and logs nothing.
+// Loading the same scene again finds its mesh kept; another scene builds its own.
+TEST_F(NavServiceTest, TheMeshIsMadeAtTheEndOfTheLoadFrameAndKeptForTheSameSurfaces) {
+    struct Load {
+        const char* scene;
+        std::function<void(Ref<SceneObject> root)> build;
+        int builds;  // in all, after the load's frame
+        Vec3 onMesh;
+    };
+    const auto town = [&](Ref<SceneObject> root) {
+        surface("Street", {10, -0.05f, 1}, {20, 0.1f, 2}, root);
+    };
+    const Load loads[] = {
+        {"Town", town, 1, {5, 0, 1}},
+        {"Menu", [](Ref<SceneObject>) {}, 1, {}},
+        {"Town", town, 1, {5, 0, 1}},
+        {"Campus",
+         [&](Ref<SceneObject> root) {
+             surface("Plaza", {110, -0.05f, 5}, {20, 0.1f, 10}, root);
+         },
+         2,
+         {105, 0, 5}},
+        {"Town", town, 2, {5, 0, 1}},
+    };
+    Ref<SceneObject> current;
+    for (const Load& load : loads) {
+        SCOPED_TRACE(load.scene);
+        if (current) w.destroy(current);
+        {
+            World::BuildScope loading(w);
+            current = w.createObject(load.scene);
+            load.build(current);
+        }
+        frames(1);
+        EXPECT_EQ(nav->buildCount(), load.builds);
+        if (load.onMesh == Vec3{}) continue;
+        EXPECT_TRUE(nav->mesh().isOnMesh(load.onMesh));
+        EXPECT_EQ(nav->buildCount(), load.builds) << "asking for the mesh builds nothing";
+    }
+    EXPECT_EQ(log().count("navmesh: built"), 2);
     EXPECT_EQ(log().errorCount(), 0);
 }
 

@@ -125,6 +125,56 @@ INSTANTIATE_TEST_SUITE_P(
                     {}}),
     [](const testing::TestParamInfo<TriggerCase>& row) { return std::string(row.param.name); });
 
+// A zone keeps what it found for a pair of bodies that did not move; every way a body can move
+// or come back makes the pair count again. Zone 7 and a bench (static, id 4) that lies in it
+// from the start; a ball (dynamic, id 3) rolls along far away all the while.
+TEST(PhysicsWorldTrigger, StillPairsKeepTheirOverlapAndMovedOnesAreTestedAgain) {
+    PhysicsWorld world;
+    ASSERT_TRUE(world.addBody(7, zoneDef(true)));
+    BodyDef bench = moverDef(0, false, false);
+    bench.position = {0.5f, 0, 0};
+    ASSERT_TRUE(world.addBody(4, bench));
+    BodyDef ball = moverDef(1, false, false, ShapeKind::Sphere);
+    ASSERT_TRUE(world.addBody(3, ball));
+    world.setLinearVelocity(3, {0, 0, 1});
+    const std::vector<TriggerBegin> none, bench7{{7, 4}};
+    EXPECT_EQ(world.step(kDt), bench7) << "there from the start";
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<TriggerBegin> began;
+    };
+    const Step steps[] = {
+        {"nothing moves", [] {}, none},
+        {"the bench leaves",
+         [&] {
+             world.setPose(4, {{5, 0, 0}, {}});
+         },
+         none},
+        {"the zone comes to the bench",
+         [&] {
+             world.setPose(7, {{5, 0, 0}, {}});
+         },
+         bench7},
+        {"the zone stays", [] {}, none},
+        {"the bench is taken away and put back under its id",
+         [&] {
+             world.removeBody(4);
+             BodyDef again = bench;
+             again.position = {5, 0, 0};
+             world.addBody(4, again);
+         },
+         bench7},
+        {"the bench is switched off", [&] { world.setEnabled(4, false); }, none},
+        {"and on again", [&] { world.setEnabled(4, true); }, bench7},
+        {"the zone turns kinematic in place", [&] { world.setKinematic(7, true); }, none},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(world.step(kDt), step.began) << step.what;
+    }
+}
+
 TEST(PhysicsWorldTrigger, FallingBallEntersOnceAndAgainAfterDisableOrRemove) {
     PhysicsWorld world;
     ASSERT_TRUE(world.addBody(1, groundDef()));
@@ -226,7 +276,7 @@ struct HeldCase {
     std::function<void(PhysicsWorld&, std::uint64_t)> release;
 };
 
-BodyDef heldBox(bool kinematic, Freeze constraints) {
+BodyDef heldBox(bool kinematic, int constraints) {
     BodyDef def = boxDef({0, 3, 0});
     def.kinematic = kinematic;
     def.constraints = constraints;
@@ -267,19 +317,19 @@ TEST_P(HeldBody, IgnoresForcesAndGravityUntilReleased) {
 
 INSTANTIATE_TEST_SUITE_P(
     PhysicsWorld, HeldBody,
-    testing::Values(HeldCase{"Kinematic", heldBox(true, Freeze::None),
+    testing::Values(HeldCase{"Kinematic", heldBox(true, FreezeNone),
                              [](PhysicsWorld& w, std::uint64_t id) { w.setKinematic(id, false); }},
                     HeldCase{
-                        "FullyFrozen", heldBox(false, Freeze::All),
+                        "FullyFrozen", heldBox(false, FreezeAll),
                         [](PhysicsWorld& w, std::uint64_t id) { w.removeAllConstraints(id); }}),
     [](const testing::TestParamInfo<HeldCase>& row) { return std::string(row.param.name); });
 
 TEST(PhysicsWorldConstraints, FrozenRotationKeepsASlidingBoxUpright) {
     struct Row {
-        Freeze constraints;
+        int constraints;
         bool turns;
     };
-    for (Row row : {Row{Freeze::None, true}, Row{Freeze::Rotation, false}}) {
+    for (Row row : {Row{FreezeNone, true}, Row{FreezeRotation, false}}) {
         SCOPED_TRACE(row.turns ? "free" : "rotation frozen");
         PhysicsWorld world;
         ASSERT_TRUE(world.addBody(1, groundDef()));
@@ -305,11 +355,11 @@ TEST(PhysicsWorldConstraints, FrozenRotationKeepsASlidingBoxUpright) {
 TEST(PhysicsWorldConstraints, CoastsWithoutFallingWhenHeightFrozenOrGravityOff) {
     struct Row {
         const char* name;
-        Freeze constraints;
+        int constraints;
         bool useGravity;
     };
-    for (Row row : {Row{"height frozen while moving", Freeze::PositionY | Freeze::Rotation, true},
-                    Row{"no gravity", Freeze::None, false}}) {
+    for (Row row : {Row{"height frozen while moving", FreezePositionY | FreezeRotation, true},
+                    Row{"no gravity", FreezeNone, false}}) {
         SCOPED_TRACE(row.name);
         PhysicsWorld world;
         BodyDef box = boxDef({0, 3, 0});
