@@ -1,8 +1,5 @@
 #include "ads/WatchVideo.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <limits>
 #include <string>
 
 #include "level/PrefKeys.h"
@@ -11,11 +8,8 @@
 void WatchVideo::watchvideo() {}
 
 void WatchVideo::ifvideowatched() {
-    // Rewards have no limit, so the sum stops at the largest value the store holds.
-    const std::int64_t sum = std::int64_t{engine::prefs().getInt(keys::kTotalMoney)} + kReward;
-    const int total =
-        static_cast<int>(std::min<std::int64_t>(sum, std::numeric_limits<int>::max()));
-    engine::prefs().setInt(keys::kTotalMoney, total);
+    // Rewards have no limit, so the balance stops at the largest value the store holds.
+    const int total = keys::addToBalance(kReward);
     if (CoinsText) CoinsText->setTextUtf8(std::to_string(total));
     if (WatchVideoPopup) {
         WatchVideoPopup->object().setActive(false);
@@ -39,10 +33,10 @@ void WatchVideo::setScreenBlocked(bool blocked) {
 }
 
 void WatchVideo::reflect(engine::TypeBuilder<WatchVideo>& t) {
-    t.field("CoinsText", &WatchVideo::CoinsText)
-        .field("NotAvailPopup", &WatchVideo::NotAvailPopup)
-        .field("WatchVideoPopup", &WatchVideo::WatchVideoPopup)
-        .field("MainCanvas", &WatchVideo::MainCanvas)
+    t.field("CoinsText", &WatchVideo::CoinsText).optional()
+        .field("NotAvailPopup", &WatchVideo::NotAvailPopup).optional()
+        .field("WatchVideoPopup", &WatchVideo::WatchVideoPopup).optional()
+        .field("MainCanvas", &WatchVideo::MainCanvas).optional()
         .field("updatecoins", &WatchVideo::updatecoins)
         .op("watchvideo", &WatchVideo::watchvideo)
         .op("ifvideowatched", &WatchVideo::ifvideowatched)

@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
-#include <string>
-#include <string_view>
 
 #include "client/Game.h"
 
@@ -24,13 +22,6 @@ struct DesktopOptions {
     std::istream* script = nullptr;    // played first, without drawing; then the window takes over
     std::optional<double> maxSeconds;  // without --frames: stop after this much real time
 };
-
-// The options above, as the driver reads them from its command line.
-bool isDesktopOption(std::string_view name);
-// Sets option `name` from its value; returns what is wrong with the value, or nothing.
-std::optional<std::string> setDesktopOption(DesktopOptions& o, std::string_view name,
-                                            std::string_view value);
-void printDesktopOptions(std::ostream& out);
 
 // Runs the started game in a window until it ends. Exit status: 0, the script's status when it
 // fails, 1 when no window can be opened (no display) or the picture cannot be written.

@@ -1,3 +1,12 @@
+// Index of this file
+// [SECTION] Checks and conditions
+// [SECTION] Output as JSON lines
+// [SECTION] Arguments
+// [SECTION] The command table
+// [SECTION] Running a script
+// [SECTION] Commands
+// [SECTION] Assertions
+
 #include "client/Script.h"
 
 #include <cctype>
@@ -6,6 +15,7 @@
 #include <istream>
 #include <optional>
 #include <ostream>
+#include <regex>
 #include <stdexcept>
 
 #include "client/Autopilot.h"
@@ -26,6 +36,8 @@ using engine::SceneObject;
 using engine::Value;
 
 namespace {
+
+// --- Checks and conditions ---
 
 // A check that did not hold; the run stops with status 1.
 struct CheckFailed : std::runtime_error {
@@ -94,25 +106,14 @@ Condition fieldIs(std::string path, const Member& member, std::string expectedTe
     };
 }
 
-// Seconds of real time for an until-command: S >= 0.
-double timeout(std::string_view word) {
-    double s = parseSeconds(word);
-    if (!(s >= 0))
-        throw BadScript("the time limit must be 0 or more seconds, not " + std::string(word));
-    return s;
-}
+// --- Output as JSON lines ---
 
-// Runs frames until the condition holds, at most for `seconds` of real time.
-void waitFor(Game& game, const Condition& condition, std::string_view secondsWord) {
-    const double seconds = timeout(secondsWord);
-    std::optional<std::string> reason = evaluate(condition);
-    const long limit = game.framesFor(seconds);
-    for (long i = 0; reason && i < limit; ++i) {
-        game.frame();
-        reason = evaluate(condition);
-    }
-    if (reason)
-        throw CheckFailed("still not so after " + std::string(secondsWord) + " s: " + *reason);
+// A log line as `state` shows it: a wall-clock duration ("built in 3.2 ms") differs from run to
+// run, so its number is masked ("built in ? ms") and two runs of a script print the same lines.
+// Standard error keeps the measured number.
+std::string withoutTimings(std::string text) {
+    static const std::regex duration(R"(\b[0-9]+(\.[0-9]+)? ms\b)");
+    return std::regex_replace(text, duration, "? ms");
 }
 
 // A JSON object written one member at a time, values already in JSON.
@@ -134,18 +135,23 @@ std::string jsonList(const std::vector<std::string>& items) {
     return out + "]";
 }
 
+// Numbers as JSON: a non-finite one (a world gone wrong) is null, as formatNumber writes it.
+std::string jsonNumbers(std::initializer_list<float> xs) {
+    std::vector<std::string> items;
+    for (float x : xs) items.push_back(formatNumber(x));
+    return jsonList(items);
+}
+
 std::string logText(const engine::LogLine& line) {
     const char* prefix = line.level == engine::LogLevel::Error     ? "error: "
                          : line.level == engine::LogLevel::Warning ? "warning: "
                                                                    : "";
-    return prefix + line.text;
+    return prefix + withoutTimings(line.text);
 }
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// Arguments
-// ---------------------------------------------------------------------------------------------
+// --- Arguments ---
 
 struct ScriptRunner::Args {
     std::string_view rest;
@@ -185,9 +191,7 @@ struct ScriptRunner::Args {
     }
 };
 
-// ---------------------------------------------------------------------------------------------
-// The command table
-// ---------------------------------------------------------------------------------------------
+// --- The command table ---
 
 const ScriptRunner::Command ScriptRunner::kCommands[] = {
     {"prefs", "prefs clear | prefs set KEY N", "erase the preference store / write a key",
@@ -249,8 +253,10 @@ void ScriptRunner::printCommands(std::ostream& out) {
     }
 }
 
-ScriptRunner::ScriptRunner(Game& game, std::ostream& out, std::ostream& err)
-    : game_(game), out_(out), err_(err) {}
+// --- Running a script ---
+
+ScriptRunner::ScriptRunner(Game& game, std::ostream& out, std::ostream& err, long maxFrames)
+    : game_(game), out_(out), err_(err), maxFrames_(maxFrames) {}
 
 ExitStatus ScriptRunner::run(std::istream& script) {
     std::string line;
@@ -297,9 +303,32 @@ void ScriptRunner::runFrames(long n) {
     for (long i = 0; i < n; ++i) game_.frame();
 }
 
-// ---------------------------------------------------------------------------------------------
-// Commands
-// ---------------------------------------------------------------------------------------------
+// The frames that make up SECONDS (0 or more) of real time, checked against maxFrames_ before the
+// division can leave the range of a frame count.
+long ScriptRunner::framesWithin(std::string_view secondsWord) const {
+    const double s = parseSeconds(secondsWord);
+    if (!(s >= 0))
+        throw BadScript("the time must be 0 or more seconds, not " + std::string(secondsWord));
+    if (s / game_.dt() > static_cast<double>(maxFrames_))
+        throw BadScript(std::string(secondsWord) + " s is more than a run holds (at most " +
+                        std::to_string(maxFrames_) + " frames of " + formatNumber(game_.dt()) +
+                        " s)");
+    return game_.framesFor(s);
+}
+
+// Runs frames until the condition holds, at most for SECONDS of real time.
+void ScriptRunner::waitFor(const Condition& condition, std::string_view secondsWord) {
+    const long limit = framesWithin(secondsWord);
+    std::optional<std::string> reason = evaluate(condition);
+    for (long i = 0; reason && i < limit; ++i) {
+        game_.frame();
+        reason = evaluate(condition);
+    }
+    if (reason)
+        throw CheckFailed("still not so after " + std::string(secondsWord) + " s: " + *reason);
+}
+
+// --- Commands ---
 
 void ScriptRunner::prefs(Args& a) {
     std::string_view what = a.word("clear or set");
@@ -329,46 +358,48 @@ void ScriptRunner::frames(Args& a) {
     int n = parseInt(a.word("N"));
     a.end();
     if (n < 0) throw BadScript("the number of frames must be 0 or more");
+    if (n > maxFrames_)
+        throw BadScript("at most " + std::to_string(maxFrames_) + " frames a command");
     runFrames(n);
 }
 
 void ScriptRunner::run(Args& a) {
-    double s = timeout(a.word("SECONDS"));
+    std::string_view s = a.word("SECONDS");
     a.end();
-    runFrames(game_.framesFor(s));
+    runFrames(framesWithin(s));
 }
 
 void ScriptRunner::untilActive(Args& a) {
     std::string path(a.word("PATH"));
     std::string_view s = a.word("S");
     a.end();
-    waitFor(game_, activeIs(path, true), s);
+    waitFor(activeIs(path, true), s);
 }
 
 void ScriptRunner::untilLog(Args& a) {
     auto [text, last] = a.textAndLast("TEXT", "S");
-    waitFor(game_, logHas(std::string(text)), last);
+    waitFor(logHas(std::string(text)), last);
 }
 
 void ScriptRunner::untilScene(Args& a) {
     std::string_view name = a.word("NAME");
     std::string_view s = a.word("S");
     a.end();
-    waitFor(game_, sceneIs(game_.scenes(), name), s);
+    waitFor(sceneIs(game_.scenes(), name), s);
 }
 
 void ScriptRunner::untilTimescale(Args& a) {
     float x = parseFloat(a.word("X"));
     std::string_view s = a.word("S");
     a.end();
-    waitFor(game_, timeScaleIs(game_.world(), x), s);
+    waitFor(timeScaleIs(game_.world(), x), s);
 }
 
 void ScriptRunner::until(Args& a) {
     std::string path(a.word("PATH"));
     Member member = parseMember(a.word("TYPE.FIELD"));
     auto [value, last] = a.textAndLast("VALUE", "S");
-    waitFor(game_, fieldIs(path, member, std::string(value)), last);
+    waitFor(fieldIs(path, member, std::string(value)), last);
 }
 
 void ScriptRunner::click(Args& a) {
@@ -485,7 +516,8 @@ void ScriptRunner::query(Args& a) {
     std::string_view path = a.word("PATH");
     a.end();
     const SceneObject& o = *resolvePath(path);
-    engine::Quat q = o.rotation();
+    const engine::Vec3 at = o.position();
+    const engine::Quat q = o.rotation();
     std::vector<std::string> types;
     for (const Ref<engine::Component>& c : o.components())
         if (const engine::Component* p = c.tryGet()) types.push_back(jsonString(p->type().name));
@@ -494,14 +526,13 @@ void ScriptRunner::query(Args& a) {
         .add("path", jsonString(o.path()))
         .add("activeSelf", engine::formatValue(o.activeSelf()))
         .add("activeInHierarchy", engine::formatValue(o.activeInHierarchy()))
-        .add("position", engine::formatValue(o.position()))
-        .add("rotation", jsonList({engine::formatValue(q.x), engine::formatValue(q.y),
-                                   engine::formatValue(q.z), engine::formatValue(q.w)}))
+        .add("position", jsonNumbers({at.x, at.y, at.z}))
+        .add("rotation", jsonNumbers({q.x, q.y, q.z, q.w}))
         .add("components", jsonList(types));
     if (Ref<engine::Text> text = o.getComponent<engine::Text>())
         json.add("text", jsonString(text->textUtf8()));
     if (Ref<engine::Image> image = o.getComponent<engine::Image>())
-        json.add("fillAmount", engine::formatValue(image->fillAmount()));
+        json.add("fillAmount", formatNumber(image->fillAmount()));
     out_ << json.done() << '\n';
 }
 
@@ -510,22 +541,23 @@ void ScriptRunner::state(Args& a) {
     const engine::Time& t = game_.world().time();
     JsonLine prefs;
     for (const auto& [key, value] : engine::prefs().all()) prefs.add(key, std::to_string(value));
-    const auto& lines = engine::log().lines();
     std::vector<std::string> fresh;
-    for (std::size_t i = std::min(logShown_, lines.size()); i < lines.size(); ++i)
-        fresh.push_back(jsonString(logText(lines[i])));
-    logShown_ = lines.size();
+    for (const engine::LogLine& line : engine::log().since(logShown_))
+        fresh.push_back(jsonString(logText(line)));
+    logShown_ = engine::log().written();
     JsonLine json;
     json.add("scene", jsonString(game_.scenes().activeScene()))
         .add("frame", std::to_string(t.frame))
         .add("gameTime", formatNumber(t.gameTime))
         .add("realTime", formatNumber(t.realTime))
-        .add("timeScale", engine::formatValue(t.timeScale))
+        .add("timeScale", formatNumber(t.timeScale))
         .add("quitRequested", engine::formatValue(engine::app().quitRequested()))
         .add("prefs", prefs.done())
         .add("log", jsonList(fresh));
     out_ << json.done() << '\n';
 }
+
+// --- Assertions ---
 
 void ScriptRunner::assertField(Args& a) {
     std::string path(a.word("PATH"));

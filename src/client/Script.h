@@ -5,7 +5,9 @@
 // printCommands (schoolbus --help).
 
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,7 +20,12 @@ enum ExitStatus { kExitOk = 0, kExitCheckFailed = 1, kExitBadLine = 2 };
 
 class ScriptRunner {
 public:
-    ScriptRunner(Game& game, std::ostream& out, std::ostream& err);
+    // The most frames one command may run: about a year at 60 frames a second, and a count that
+    // the frame loops hold. A time beyond it is a bad line.
+    static constexpr long kMaxFrames = 2147483647;
+
+    // `maxFrames` lowers that bound (the fuzz target keeps its runs short with it).
+    ScriptRunner(Game& game, std::ostream& out, std::ostream& err, long maxFrames = kMaxFrames);
 
     // Runs every line of `script` (read one line at a time, so a pipe can feed it as it goes).
     ExitStatus run(std::istream& script);
@@ -68,10 +75,14 @@ private:
 
     void note(std::string_view text);
     void runFrames(long n);
+    long framesWithin(std::string_view secondsWord) const;  // throws BadScript beyond maxFrames_
+    void waitFor(const std::function<std::optional<std::string>()>& condition,
+                 std::string_view secondsWord);
 
     Game& game_;
     std::ostream& out_;
     std::ostream& err_;
+    long maxFrames_;
     int lineNumber_ = 0;
     std::size_t logShown_ = 0;  // log lines already printed by `state`
 };

@@ -25,9 +25,14 @@ namespace {
                     type.describe());
 }
 
+// A finite float: a number beyond the float range (1e39, 1e999) would reach the world as an
+// infinity, and from there NaN.
 float number(const json& j, const FieldType& type) {
     if (!j.is_number()) notA(j, type);
-    return j.get<float>();
+    const double x = j.get<double>();
+    if (!std::isfinite(x) || std::abs(x) > std::numeric_limits<float>::max())
+        throw BadScript(j.dump() + " is beyond the range of a float");
+    return static_cast<float>(x);
 }
 
 std::array<float, 4> numbers(const json& j, const FieldType& type, std::size_t least,
@@ -165,15 +170,22 @@ bool parseBool(std::string_view word) { return std::get<bool>(parseValue(word, F
 
 double parseSeconds(std::string_view word) {
     json j = json::parse(trimmed(word), nullptr, false);
-    if (!j.is_number()) throw BadScript("'" + std::string(word) + "' is not a number of seconds");
+    if (!j.is_number() || !std::isfinite(j.get<double>()))
+        throw BadScript("'" + std::string(word) + "' is not a number of seconds");
     return j.get<double>();
 }
 
-std::string formatNumber(double x) {
-    if (!std::isfinite(x)) return "null";  // JSON has no infinities
+namespace {
+template <typename Number>
+std::string shortest(Number x) {
+    if (!std::isfinite(x)) return "null";
     char buf[32];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x);
     return std::string(buf, ec == std::errc() ? end : buf);
 }
+}  // namespace
+
+std::string formatNumber(double x) { return shortest(x); }
+std::string formatNumber(float x) { return shortest(x); }
 
 }  // namespace client

@@ -29,7 +29,9 @@ bool parseBool(std::string_view word);
 // `s` without the white space at either end.
 std::string_view trimmed(std::string_view s);
 
-// A number for the driver's JSON lines, as short as it reads back exactly.
+// A number for the driver's JSON lines, as short as it reads back exactly (a float in float
+// precision); null when it is not finite, since JSON has no infinities or NaN.
 std::string formatNumber(double x);
+std::string formatNumber(float x);
 
 }  // namespace client

@@ -19,8 +19,8 @@ void CLManager::reflect(TypeBuilder<CLManager>& t) {
         .field("lockImages", &CLManager::lockImages)
         .field("levelCanvas", &CLManager::levelCanvas)
         .field("ButtonClickSound", &CLManager::ButtonClickSound)
-        .field("coinsText", &CLManager::coinsText)
-        .field("lockedNotice", &CLManager::lockedNotice)
+        .field("coinsText", &CLManager::coinsText).optional()
+        .field("lockedNotice", &CLManager::lockedNotice).optional()
         .field("doneBadges", &CLManager::doneBadges)
         .op("LevelSelect", &CLManager::LevelSelect)
         .op("carSelectionScreen", &CLManager::carSelectionScreen)
@@ -29,9 +29,10 @@ void CLManager::reflect(TypeBuilder<CLManager>& t) {
 }
 
 void CLManager::started() {
-    // The stored progress is not trusted to be in range: below 0 counts as no level finished.
-    levelID = std::max(0, prefs().getInt(keys::kSavedLevel));
+    // The stored progress is not trusted to be in range: below 0 counts as no level finished, past
+    // the last level as every level finished (so that levelID + 1 cannot overflow).
     SceneObject& canvas = levelCanvas.get();
+    levelID = std::clamp(prefs().getInt(keys::kSavedLevel), 0, canvas.childCount());
     for (int i = 0; i < canvas.childCount(); ++i) {
         Image& image = canvas.child(i)->component<Image>();
         if (i <= levelID) {

@@ -116,8 +116,7 @@ void InAppPurchase::f_UnlockButton() {
     prefs().setInt(PlayerKey[CurrentObject], 1);
     UnlockButton->object().setActive(false);
     PlayButton->object().setActive(true);
-    prefs().setInt(keys::kTotalMoney, balance - price);
-    showCoins(balance - price);
+    showCoins(keys::addToBalance(-price));
     showPrice();
 }
 
@@ -128,9 +127,7 @@ void InAppPurchase::f_PlayButton() {
 }
 
 void InAppPurchase::addCoins() {
-    int coins = prefs().getInt(keys::kTotalMoney) + 500;
-    prefs().setInt(keys::kTotalMoney, coins);
-    showCoins(coins);
+    showCoins(keys::addToBalance(500));
 }
 
 void InAppPurchase::showCoins(int coins) { TotalCoinsText->setTextUtf8(std::to_string(coins)); }

@@ -17,7 +17,7 @@ namespace {
 
 // A best time in milliseconds as m:ss.s, rounded to the tenth.
 std::string minutesSeconds(int ms) {
-    const int tenths = (ms + 50) / 100;
+    const int tenths = static_cast<int>((static_cast<long long>(ms) + 50) / 100);  // no overflow
     const int seconds = tenths / 10 % 60;
     return std::to_string(tenths / 600) + ":" + (seconds < 10 ? "0" : "") +
            std::to_string(seconds) + "." + std::to_string(tenths % 10);
@@ -49,13 +49,13 @@ void MainMenu::reflect(TypeBuilder<MainMenu>& t) {
         .field("NotAvailablePopup", &MainMenu::NotAvailablePopup)
         .field("ButonClick", &MainMenu::ButonClick)
         .field("BackgroundMusic", &MainMenu::BackgroundMusic)
-        .field("CoinsText", &MainMenu::CoinsText)
-        .field("ScoresText", &MainMenu::ScoresText)
-        .field("MusicStateText", &MainMenu::MusicStateText)
-        .field("MusicVolumeText", &MainMenu::MusicVolumeText)
-        .field("EffectsVolumeText", &MainMenu::EffectsVolumeText)
-        .field("SensitivityText", &MainMenu::SensitivityText)
-        .field("ResetConfirm", &MainMenu::ResetConfirm)
+        .field("CoinsText", &MainMenu::CoinsText).optional()
+        .field("ScoresText", &MainMenu::ScoresText).optional()
+        .field("MusicStateText", &MainMenu::MusicStateText).optional()
+        .field("MusicVolumeText", &MainMenu::MusicVolumeText).optional()
+        .field("EffectsVolumeText", &MainMenu::EffectsVolumeText).optional()
+        .field("SensitivityText", &MainMenu::SensitivityText).optional()
+        .field("ResetConfirm", &MainMenu::ResetConfirm).optional()
         .op("PlayLevel", &MainMenu::PlayLevel)
         .op("FreeMode", &MainMenu::FreeMode)
         .op("ChoseMode", &MainMenu::ChoseMode)

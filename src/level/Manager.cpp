@@ -53,7 +53,9 @@ void Manager::started() {
                            std::to_string(Cars.size()) + " buses: bus 0 drives");
         Currentcar = 0;
     }
-    openLevel = GameManager::Instance->lvl - 1;
+    // A stored level outside the missions is a free ride (-1), whatever its value.
+    const int lvl = GameManager::Instance->lvl;
+    openLevel = GameManager::isMissionLevel(lvl) ? lvl - 1 : -1;
     spawnCar();
 }
 

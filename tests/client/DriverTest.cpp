@@ -7,12 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "client/Driver.h"
 
 namespace fs = std::filesystem;
 using ::testing::AllOf;
@@ -212,6 +215,12 @@ TEST_F(Driver, ABadLineStopsWithStatusTwoNamingTheLineAndTheReason) {
         {"frames 3 4", "too many arguments: '4'"},
         {"frames -1", "0 or more"},
         {"run soon", "'soon' is not a number of seconds"},
+        // Times whose frame count no run holds, and numbers no float holds.
+        {"run 1e20", "1e20 s is more than a run holds"},
+        {"run 1e999", "is not a number of seconds"},
+        {"until-scene Street 1e300", "more than a run holds"},
+        {"set Canvas/Bar Image.fillAmount 1e39", "beyond the range of a float"},
+        {"set Canvas/Bar Image.fillAmount -1e999", "is not a float"},
         {"prefs wipe", "prefs takes clear or set"},
         {"prefs set Coins", "missing N"},
         {"load Nowhere", "no scene named 'Nowhere'"},
@@ -362,6 +371,12 @@ TEST_F(Driver, OptionsThatCannotBeUsedGiveStatusTwo) {
         {{"--dt", "0"}, "above 0"},
         {{"--dt", "0.5"}, "at most 0.1"},
         {{"--max-seconds", "-1"}, "above or at 0"},
+        {{"--max-seconds", "1e20"}, "more than a run holds"},
+        {{"--explore-seconds", "1e300"}, "more than a run holds"},
+        // Window-only options draw nothing headless, where they would be ignored for ever.
+        {{"--screenshot", "shot.png"}, "--screenshot is for the window"},
+        {{"--frames", "3"}, "--frames is for the window"},
+        {{"--script", fs::temp_directory_path().string()}, "is a folder, not a file"},
         {{"--headless=yes"}, "--headless takes no value"},
         {{"--scene", "Nowhere", "--assets", std::string(SCHOOLBUS_TEST_DATA) + "/assets"},
          "cannot start in scene 'Nowhere'"},
@@ -417,6 +432,33 @@ TEST_F(Driver, HelpListsTheOptionsAndEveryCommand) {
                              "assert-same PATH PATH",
                              "assert-exists PATH"})
         EXPECT_THAT(r.out, HasSubstr(word));
+}
+
+// The options come from one table, so --help cannot miss one; the README's table of them is
+// written by hand and must list the same options.
+TEST_F(Driver, EveryOptionIsInTheHelpAndInTheReadmesOptionsTable) {
+    const Outcome help = exec({"--help"}, "");
+    ASSERT_EQ(help.status, 0);
+    std::vector<std::string> helped;
+    std::istringstream helpLines(help.out);
+    for (std::string line; std::getline(helpLines, line) && !line.starts_with("script commands");)
+        if (line.starts_with("  --")) helped.push_back(line.substr(2, line.find(' ', 2) - 2));
+
+    const std::string readme = slurp(fs::path(SCHOOLBUS_TEST_DATA) / "../../README.md");
+    const std::size_t from = readme.find("\n## Options\n");
+    ASSERT_NE(from, std::string::npos) << "README.md has no Options section";
+    std::istringstream readmeLines(readme.substr(from, readme.find("\n## ", from + 1) - from));
+    std::vector<std::string> documented;
+    for (std::string line; std::getline(readmeLines, line);)
+        if (line.starts_with("| `--"))
+            documented.push_back(line.substr(3, line.find_first_of(" `", 3) - 3));
+
+    std::vector<std::string> names;
+    for (std::string_view name : client::optionNames()) names.emplace_back(name);
+    EXPECT_EQ(helped, names) << "--help, in the table's order";
+    std::sort(names.begin(), names.end());
+    std::sort(documented.begin(), documented.end());
+    EXPECT_EQ(documented, names) << "README.md's Options table";
 }
 
 TEST_F(Driver, WithoutAScriptTheGamePlaysForMaxSecondsAndWithoutADisplayTheWindowSaysSo) {

@@ -3,13 +3,7 @@
 # end (exit status 0). Headless runs meet no ads; a script about ads asks for them on a line
 # "# options: --ad-fill ..." of its own, whose words go to the game's command line.
 file(REMOVE_RECURSE "${DATA_DIR}")
-file(STRINGS "${SCRIPT}" option_lines REGEX "^# options: ")
-set(options "")
-foreach(line IN LISTS option_lines)
-  string(REGEX REPLACE "^# options: " "" line "${line}")
-  separate_arguments(words UNIX_COMMAND "${line}")
-  list(APPEND options ${words})
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/ScriptOptions.cmake")
 execute_process(COMMAND "${SCHOOLBUS}" --headless --data-dir "${DATA_DIR}" ${options}
                         --script "${SCRIPT}"
                 RESULT_VARIABLE status)

@@ -328,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(BackIn, ReentryTest, ::testing::ValuesIn(kReentries),
                          });
 
 TEST_F(DestinationTest, TheFuelLevelRefillsTheGaugeFromTheMomentFuelIsSet) {
-    constexpr float kRefill = 0.18f, kDrain = 0.0016f, kStart = 0.3f;
+    constexpr float kRefill = 0.18f, kStart = 0.3f;
     startZoneLevel(4);
     runFor(16);  // the mission script shows the gauge 16.1 s into the level
     ASSERT_TRUE(active(s.fuelBar));

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 
@@ -103,11 +105,12 @@ protected:
         std::filesystem::remove_all(dataDir_);
     }
 
-    client::ExitStatus run(const std::string& script) {
+    client::ExitStatus run(const std::string& script,
+                           long maxFrames = client::ScriptRunner::kMaxFrames) {
         std::istringstream in(script);
         out_.str("");
         err_.str("");
-        return client::ScriptRunner(game_, out_, err_).run(in);
+        return client::ScriptRunner(game_, out_, err_, maxFrames).run(in);
     }
     std::vector<std::string> printed() const {
         std::vector<std::string> lines;
@@ -189,6 +192,34 @@ TEST_F(Runner, ArgumentsThatDoNotFitTheOperationAreBadLines) {
     }
     EXPECT_EQ(run("get Recorder ScriptRecorder.count\n"), client::kExitOk);
     EXPECT_THAT(printed(), ElementsAre("0"));  // none of them called anything
+}
+
+// A world gone wrong (a bus at NaN) still prints JSON: what is not finite is null.
+TEST_F(Runner, QueryAndStatePrintValidJsonWhateverTheWorldHolds) {
+    const float nan = std::nanf("");
+    engine::Ref<engine::SceneObject> recorder = game_.world().find("Recorder");
+    ASSERT_TRUE(recorder);
+    recorder->setPose({nan, 1, INFINITY}, {nan, 0, 0, 1});
+    engine::log().info("navmesh: built in 12.5 ms: 4 polygons");
+    ASSERT_EQ(run("query Recorder\nstate\n"), client::kExitOk) << err_.str();
+    ASSERT_EQ(printed().size(), 2u);
+    const auto query = nlohmann::json::parse(printed()[0], nullptr, false);
+    ASSERT_FALSE(query.is_discarded()) << printed()[0];
+    EXPECT_EQ(query["position"].dump(), "[null,1,null]");
+    EXPECT_TRUE(query["rotation"][0].is_null());
+    const auto state = nlohmann::json::parse(printed()[1], nullptr, false);
+    ASSERT_FALSE(state.is_discarded()) << printed()[1];
+    // The measured time differs from run to run, so state masks it.
+    EXPECT_THAT(printed()[1], HasSubstr("navmesh: built in ? ms: 4 polygons"));
+}
+
+TEST_F(Runner, ACommandRunsAtMostTheRunnersFrames) {
+    EXPECT_EQ(run("frames 10\nrun 0.1\nuntil-scene Nowhere 0.1\n", 10), client::kExitCheckFailed);
+    EXPECT_THAT(err_.str(), HasSubstr("line 3: check failed"));  // the first two fit
+    for (const char* line : {"frames 11", "run 1", "until-scene Street 1"}) {
+        EXPECT_EQ(run(std::string(line) + "\n", 10), client::kExitBadLine) << line;
+        EXPECT_THAT(err_.str(), HasSubstr("line 1: bad line")) << line;
+    }
 }
 
 }  // namespace
