@@ -15,7 +15,15 @@
 //   - the game scene has ten level roots, cut scenes and spawn points, and every objective zone
 //     of a level is switched on by the chain that starts at its cut scene's checkpoint, with a
 //     level end among them;
-//   - the scenes the game loads by name are all there.
+//   - the scenes the game loads by name are all there, and every file's name is a scene name;
+//   - every reference a component uses without testing it is filled (the fields it may go
+//     without are declared optional with the field), and what some settings need (a stop zone's
+//     next objective, a parking zone's person) is there for them;
+//   - the fader plays "Fade_Out" and "Fade_In", the fuel bar its two clips, the cut scenes'
+//     animator has its "FadeOut" trigger, and each animator's trigger and default states exist;
+//   - every bus that can be the player's (Manager.Cars, Manager.newBus, a stop zone's
+//     replacement) has its rigid body;
+//   - the success banner's promotion ids are package ids.
 
 #include <filesystem>
 #include <iosfwd>

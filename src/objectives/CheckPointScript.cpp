@@ -32,6 +32,6 @@ void CheckPointScript::reflect(engine::TypeBuilder<CheckPointScript>& t) {
     t.field("next", &CheckPointScript::next)
         .field("mesh", &CheckPointScript::mesh)
         .field("increaseDrag", &CheckPointScript::increaseDrag)
-        .field("rb", &CheckPointScript::rb)
+        .field("rb", &CheckPointScript::rb).optional()
         .op("Kinem", &CheckPointScript::Kinem);
 }

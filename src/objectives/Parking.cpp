@@ -69,16 +69,16 @@ engine::Sequence Parking::LevelComplete() {
 }
 
 void Parking::reflect(engine::TypeBuilder<Parking>& t) {
-    t.field("nextCheckpoint", &Parking::nextCheckpoint)
-        .field("IF", &Parking::IF)
+    t.field("nextCheckpoint", &Parking::nextCheckpoint).optional()
+        .field("IF", &Parking::IF).optional()
         .field("NoPoint", &Parking::NoPoint)
         .field("EnableObjects", &Parking::EnableObjects)
         .field("DisableObject", &Parking::DisableObject)
         .field("parking", &Parking::parking)
         .field("pickup", &Parking::pickup)
         .field("drop", &Parking::drop)
-        .field("passenger", &Parking::passenger)
-        .field("passengerPosition", &Parking::passengerPosition)
+        .field("passenger", &Parking::passenger).optional()
+        .field("passengerPosition", &Parking::passengerPosition).optional()
         .field("finish", &Parking::finish)
         .field("cargoload", &Parking::cargoload)
         .field("cargodrop", &Parking::cargodrop)

@@ -6,12 +6,12 @@ using namespace engine;
 
 void CutSceneMan::reflect(TypeBuilder<CutSceneMan>& t) {
     t.field("CutScene", &CutSceneMan::CutScene)
-        .field("animation", &CutSceneMan::animation)
+        .field("animation", &CutSceneMan::animation).optional()
         .field("animator", &CutSceneMan::animator)
         .field("blackImg", &CutSceneMan::blackImg)
         .field("animCount", &CutSceneMan::animCount)
-        .field("gameManObj", &CutSceneMan::gameManObj)
-        .field("manager", &CutSceneMan::manager)
+        .field("gameManObj", &CutSceneMan::gameManObj).optional()
+        .field("manager", &CutSceneMan::manager).optional()
         .sequence("manageEnvironment", &CutSceneMan::manageEnvironment);
 }
 

@@ -9,7 +9,7 @@ int level() { return GameManager::Instance->lvl; }
 }  // namespace
 
 void TransformRigidBody::reflect(TypeBuilder<TransformRigidBody>& t) {
-    t.field("rb", &TransformRigidBody::rb);
+    t.field("rb", &TransformRigidBody::rb).optional();
 }
 
 void TransformRigidBody::started() { rb = object().getComponent<Rigidbody>(); }

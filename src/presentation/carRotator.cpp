@@ -2,7 +2,9 @@
 
 using namespace engine;
 
-void carRotator::reflect(TypeBuilder<carRotator>& t) { t.field("rb", &carRotator::rb); }
+void carRotator::reflect(TypeBuilder<carRotator>& t) {
+    t.field("rb", &carRotator::rb).optional();
+}
 
 void carRotator::started() { rb = object().getComponent<Rigidbody>(); }
 

@@ -39,6 +39,7 @@ public:
             .field("watchedType", &RewardedVideo::watchedType)
             .field("watchedOp", &RewardedVideo::watchedOp)
             .field("notAvailableTarget", &RewardedVideo::notAvailableTarget)
+            .optional()
             .field("notAvailableType", &RewardedVideo::notAvailableType)
             .field("notAvailableOp", &RewardedVideo::notAvailableOp)
             .field("hideWhenWatched", &RewardedVideo::hideWhenWatched)

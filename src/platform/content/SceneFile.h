@@ -31,6 +31,12 @@
 // type); sprite or sound: its name, or null; arrays: a JSON array of those. References may point
 // forward: they are resolved once the whole tree is known.
 //
+// Numbers are finite, fit a float, and lie in the range their field declares with its
+// registration (volume from 0 to 1, sizes above 0, ...); positions, rotations and scales lie
+// within ±1e6. A key written twice in one object is an error, not the last one winning. A file
+// nests arrays and objects at most 128 deep and objects at most 48 levels (prefab contents
+// included), and makes at most 20,000 objects, every prefab instance's copy counted.
+//
 // Everything is checked before anything is built; each error names the file, the JSON location
 // (a JSON pointer such as /objects/3/components/1/FailPanel, or line and column for a syntax
 // error) and the reason.
@@ -57,6 +63,8 @@ struct SceneError {
 class SceneFile {
 public:
     explicit SceneFile(std::filesystem::path path);
+    // A scene already in memory, read: `path` names it in errors (the fuzz target's entry).
+    SceneFile(std::filesystem::path path, std::string text);
     ~SceneFile();
     SceneFile(const SceneFile&) = delete;
     SceneFile& operator=(const SceneFile&) = delete;

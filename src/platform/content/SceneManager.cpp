@@ -1,5 +1,6 @@
 #include "platform/content/SceneManager.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -37,22 +38,63 @@ std::string SceneManager::resolveAlias(std::string_view name) {
     return std::string(name);
 }
 
+bool SceneManager::isSceneName(std::string_view name) {
+    constexpr std::size_t kMaxLength = 64;
+    auto plain = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '-';
+    };
+    return !name.empty() && name.size() <= kMaxLength &&
+           std::all_of(name.begin(), name.end(), plain);
+}
+
+namespace {
+std::string nameError(std::string_view name) {
+    constexpr std::size_t kShown = 80;
+    std::string shown;
+    for (char c : name.substr(0, kShown)) shown += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+    if (name.size() > kShown) shown += "...";
+    return "'" + shown + "' is not a scene name (letters, digits, '_' and '-', at most 64; " +
+           "no paths): nothing loaded";
+}
+}  // namespace
+
+bool SceneManager::refusesName(std::string_view name) const {
+    if (isSceneName(name)) return false;
+    log().error("scene " + nameError(name));
+    return true;
+}
+
 std::filesystem::path SceneManager::fileOf(std::string_view name) const {
+    if (!isSceneName(name)) return {};
     return dir_ / (resolveAlias(name) + ".json");
 }
 
+std::vector<SceneError> SceneManager::validate(std::string_view name) const {
+    if (!isSceneName(name)) return {SceneError{dir_.string(), "", nameError(name)}};
+    return validateFile(fileOf(name));
+}
+
 void SceneManager::loadScene(std::string_view name) {
+    if (refusesName(name)) return;
     impl_->replace(Impl::Request{resolveAlias(name), nullptr, nullptr});
 }
 
 std::shared_ptr<const AsyncLoad> SceneManager::loadSceneAsync(std::string_view name) {
     auto progress = std::make_shared<AsyncLoad>();
+    if (refusesName(name)) {
+        progress->failed = true;
+        return progress;
+    }
     impl_->replace(
         Impl::Request{resolveAlias(name), progress, std::make_unique<SceneFile>(fileOf(name))});
     return progress;
 }
 
 bool SceneManager::loadNow(std::string_view name) {
+    if (!world().allowsImmediateChange("loadNow of scene '" + std::string(name) + "'"))
+        return false;
+    if (refusesName(name)) return false;
     impl_->replace(std::nullopt);
     SceneFile file(fileOf(name));
     return load(resolveAlias(name), file);

@@ -4,6 +4,9 @@
 // and the new scene is built. An asynchronous load reads, validates and prepares the scene over
 // several frames, reporting progress, and switches at the end of the frame in which it is done.
 // "LevelSlector" is served by the level selection scene.
+//
+// A scene name is a plain name of the scenes folder (letters, digits, '_' and '-'): every load
+// and check refuses anything else, such as a path, with an error naming it, and loads nothing.
 
 #include <filesystem>
 #include <memory>
@@ -32,20 +35,21 @@ public:
     // resolves it at the end of the one after (progress 0.3, 0.6, 0.9), then reports done for one
     // frame and switches at the end of that frame.
     std::shared_ptr<const AsyncLoad> loadSceneAsync(std::string_view name);
-    // Replaces the current scene at once (start-up, tests; never during a frame) and drops any
-    // pending request. Returns false, with the error in the log, when the scene file is missing
-    // or invalid; the current scene then stays.
+    // Replaces the current scene at once (start-up, tests) and drops any pending request.
+    // Returns false, with the error in the log, when the scene file is missing or invalid, or
+    // when the world is busy (a frame's passes or a hook: use loadScene); the current scene and
+    // any pending request then stay.
     bool loadNow(std::string_view name);
 
     const std::string& activeScene() const { return active_; }
     const std::filesystem::path& scenesDir() const { return dir_; }
-    static std::string resolveAlias(std::string_view name);     // "LevelSlector" -> "LevelSelector"
-    std::filesystem::path fileOf(std::string_view name) const;  // scenesDir/NAME.json
+    static std::string resolveAlias(std::string_view name);  // "LevelSlector" -> "LevelSelector"
+    static bool isSceneName(std::string_view name);  // letters, digits, '_', '-'; 1 to 64 of them
+    // scenesDir/NAME.json; empty when `name` is no scene name.
+    std::filesystem::path fileOf(std::string_view name) const;
 
     // Checks a scene without building it: the errors a load would log; none when it would load.
-    std::vector<SceneError> validate(std::string_view name) const {
-        return validateFile(fileOf(name));
-    }
+    std::vector<SceneError> validate(std::string_view name) const;
     static std::vector<SceneError> validateFile(const std::filesystem::path& file) {
         return validateSceneFile(file);
     }
@@ -54,6 +58,7 @@ public:
 
 private:
     struct Impl;
+    bool refusesName(std::string_view name) const;  // logs why a name is no scene name
     bool load(const std::string& name, SceneFile& file);
     void switchTo(const std::string& name, const SceneFile& file);
     void report(const std::string& name, const SceneFile& file) const;

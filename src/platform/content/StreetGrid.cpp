@@ -1,3 +1,10 @@
+// Index of this file
+// [SECTION] Sizes and shapes
+// [SECTION] The street graph
+// [SECTION] Where things are
+// [SECTION] Building the district
+// [SECTION] Fields
+
 #include "platform/content/StreetGrid.h"
 
 #include <algorithm>
@@ -12,6 +19,8 @@
 namespace engine {
 
 namespace {
+
+// --- Sizes and shapes ---
 
 constexpr float kPavementHeight = 0.12f;  // a kerb's height, drawn only: nothing trips on it
 constexpr float kBuildingGap = 1.0f;      // between a filler building and its neighbours
@@ -46,9 +55,7 @@ void addSolid(SceneObject& o, Vec3 size, Vec3 center) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// The street graph
-// ---------------------------------------------------------------------------------------------
+// --- The street graph ---
 
 int StreetGraph::nearest(Vec3 point) const {
     int best = -1;
@@ -99,9 +106,7 @@ std::vector<int> StreetGraph::route(int from, int to) const {
     return way;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Where things are
-// ---------------------------------------------------------------------------------------------
+// --- Where things are ---
 
 float StreetGrid::width() const {
     return static_cast<float>(columns) * blockSize + static_cast<float>(columns + 1) * streetWidth;
@@ -165,9 +170,7 @@ std::string StreetGrid::blockName(int column, int row) {
     return std::string(1, static_cast<char>('A' + column)) + std::to_string(row + 1);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Building the district
-// ---------------------------------------------------------------------------------------------
+// --- Building the district ---
 
 void StreetGrid::created() {
     if (columns < 1 || columns > kMaxColumns || rows < 1 || blockSize <= 2 * sidewalkWidth ||
@@ -284,6 +287,8 @@ void StreetGrid::buildStreetLines() {
         addBox(*o, {width(), 0.02f, kLineWidth}, {0, 0.01f, 0}, markingColor);
     }
 }
+
+// --- Fields ---
 
 void StreetGrid::reflect(TypeBuilder<StreetGrid>& t) {
     t.field("columns", &StreetGrid::columns)

@@ -12,6 +12,15 @@
 //   }
 //
 // and is registered by name in one explicit list (registry().add<GameManager>("GameManager")).
+//
+// Index of this file
+// [SECTION] Values
+// [SECTION] Field types
+// [SECTION] Field traits
+// [SECTION] Fields, operations, sequences and types
+// [SECTION] Describing a type
+// [SECTION] The registry
+// [SECTION] Template definitions
 
 #include <functional>
 #include <limits>
@@ -35,6 +44,8 @@ class Component;
 class SceneObject;
 struct TypeInfo;
 
+// --- Values ---
+
 // A reference to an asset by name (sprites, audio clips): the kind says which folder it lives in.
 struct AssetValue {
     std::string kind;
@@ -49,6 +60,8 @@ struct Value : std::variant<std::monostate, bool, int, float, std::string, Vec3,
                             Ref<Component>, AssetValue, ValueList> {
     using variant::variant;
 };
+
+// --- Field types ---
 
 // The shape of a field or argument.
 struct FieldType {
@@ -78,6 +91,8 @@ struct FieldType {
 
     std::string describe() const;  // "int", "array of Image", ...
 };
+
+// --- Field traits ---
 
 // Field traits: how a member of type T converts to and from a Value.
 template <class T>
@@ -165,6 +180,8 @@ struct FieldTraits<CheckedArray<E>> {
     }
 };
 
+// --- Fields, operations, sequences and types ---
+
 // The numbers a scene may write in an int, float or vector field (each coordinate, each element
 // of an array), beyond being finite numbers of the field's type. Declared with the field and
 // checked when a scene file is validated, before anything is built.
@@ -213,6 +230,8 @@ struct TypeInfo {
     const OpInfo* findOp(std::string_view n) const;
     const SequenceInfo* findSequence(std::string_view n) const;
 };
+
+// --- Describing a type ---
 
 template <class T>
 class TypeBuilder {
@@ -314,6 +333,8 @@ private:
     TypeInfo& info_;
 };
 
+// --- The registry ---
+
 class Registry {
 public:
     // Registers T under `name` (once; later calls return the first registration). T provides
@@ -349,6 +370,8 @@ bool valueMatches(const Value& v, const FieldType& type);
 }  // namespace engine
 
 #include "platform/core/Component.h"
+
+// --- Template definitions ---
 
 namespace engine {
 

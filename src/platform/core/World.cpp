@@ -1,9 +1,10 @@
 // The world's frame, objects, sequences and scheduled calls (the frame order is in World.h).
 //
-//   Handle resolution      helpers used by the headers, the current world
-//   Objects, components    creation, activity, destruction (a queue of disjoint roots), lookup
-//   Sequences, calls       timed sequences and calls scheduled by name
-//   The frame              the passes in order
+// Index of this file
+// [SECTION] Handle resolution and small helpers used by the headers
+// [SECTION] Objects and components
+// [SECTION] Sequences and scheduled calls
+// [SECTION] The frame
 
 #include "platform/core/World.h"
 
@@ -35,9 +36,7 @@ bool isBelow(const SceneObject& o, const SceneObject& ancestor) {
 }
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// Handle resolution and small helpers used by the headers
-// ---------------------------------------------------------------------------------------------
+// --- Handle resolution and small helpers used by the headers ---
 
 namespace detail {
 SceneObject* resolveObject(std::uint32_t index, std::uint32_t generation) {
@@ -106,9 +105,7 @@ bool World::allowsImmediateChange(std::string_view what) const {
     return false;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Objects and components
-// ---------------------------------------------------------------------------------------------
+// --- Objects and components ---
 
 Ref<SceneObject> World::createObject(std::string name, Ref<SceneObject> parent) {
     std::uint32_t index;
@@ -374,9 +371,7 @@ void World::runPendingCreated() {
     }
 }
 
-// ---------------------------------------------------------------------------------------------
-// Sequences and scheduled calls
-// ---------------------------------------------------------------------------------------------
+// --- Sequences and scheduled calls ---
 
 void World::startSequence(Component& owner, Sequence sequence, std::string_view name) {
     const SceneObject& o = owner.object();
@@ -485,9 +480,7 @@ void World::sendTriggerEntered(Ref<SceneObject> receiver, Ref<SceneObject> other
             guarded(*c, "trigger entered", [&] { c->triggerEntered(other); });
 }
 
-// ---------------------------------------------------------------------------------------------
-// The frame
-// ---------------------------------------------------------------------------------------------
+// --- The frame ---
 
 void World::frame(double realDelta) {
     double real = std::clamp(realDelta, 0.0, static_cast<double>(kMaxRealDelta));

@@ -1,3 +1,10 @@
+// Index of this file
+// [SECTION] Settings and Recast helpers
+// [SECTION] Building a tile
+// [SECTION] Geometry
+// [SECTION] Building the mesh
+// [SECTION] Queries
+
 #include "platform/nav/NavMesh.h"
 
 #include <DetourCommon.h>
@@ -21,6 +28,8 @@
 namespace engine {
 
 namespace {
+
+// --- Settings and Recast helpers ---
 
 constexpr unsigned short kWalkableFlag = 1;
 // How close, horizontally, a point must be to the mesh to count as on it; covers the rounding of
@@ -75,6 +84,8 @@ std::array<Vec3, 4> boxCorners(Vec3 centre, Vec3 halfExtents, float yawDegrees, 
     }
     return corners;
 }
+
+// --- Building a tile ---
 
 struct Obstacle {
     std::array<Vec3, 4> footprint;
@@ -216,6 +227,8 @@ TileResult buildTile(const BuildInput& in, const TileJob& job) {
 
 }  // namespace
 
+// --- Geometry ---
+
 void NavMeshGeometry::addTriangles(std::span<const Vec3> triangleVertices,
                                    std::span<const int> triangleIndices) {
     const int base = static_cast<int>(vertices.size());
@@ -232,6 +245,8 @@ void NavMeshGeometry::addBox(Vec3 centre, Vec3 halfExtents, float yawDegrees) {
 void NavMeshGeometry::addObstacle(Vec3 centre, Vec3 halfExtents, float yawDegrees) {
     obstacles.push_back({centre, halfExtents, yawDegrees});
 }
+
+// --- Building the mesh ---
 
 struct NavMesh::Detour {
     RecastPtr<dtNavMesh, dtFreeNavMesh> mesh{dtAllocNavMesh()};
@@ -425,6 +440,8 @@ bool NavMesh::build(const NavMeshGeometry& geometry, const NavMeshDef& requested
     detour_ = std::move(detour);
     return true;
 }
+
+// --- Queries ---
 
 bool NavMesh::empty() const { return detour_ == nullptr; }
 

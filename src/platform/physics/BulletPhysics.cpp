@@ -1,3 +1,10 @@
+// Index of this file
+// [SECTION] Ids, poses and handles
+// [SECTION] What the components report
+// [SECTION] Bodies
+// [SECTION] Keeping the physics world in line with the scene
+// [SECTION] The step: writing back, triggers
+
 #include "platform/physics/BulletPhysics.h"
 
 #include <algorithm>
@@ -9,6 +16,8 @@
 
 namespace engine {
 namespace {
+
+// --- Ids, poses and handles ---
 
 std::uint64_t pack(std::uint32_t index, std::uint32_t generation) {
     return (static_cast<std::uint64_t>(index) << 32) | generation;
@@ -64,7 +73,7 @@ std::uint64_t BulletPhysics::idOf(const Component& c) {
 
 std::uint64_t BulletPhysics::bodyId(const Collider& c) { return idOf(c); }
 
-// --- what the components report -----------------------------------------------------------------
+// --- What the components report ---
 
 void BulletPhysics::colliderActivated(Collider& c) {
     Shape& shape = shapes_[idOf(c)];
@@ -120,7 +129,7 @@ void BulletPhysics::removeStepListener(Component& listener) {
     std::erase(listeners_, listener.self());
 }
 
-// --- bodies -------------------------------------------------------------------------------------
+// --- Bodies ---
 
 std::uint64_t BulletPhysics::primaryOf(const Rigidbody& rb) const {
     auto body = bodies_.find(idOf(rb));
@@ -161,7 +170,7 @@ void BulletPhysics::addTorque(Rigidbody& rb, Vec3 torque) {
     if (std::uint64_t id = ready(rb)) physics_.applyTorque(id, torque);
 }
 
-// --- keeping the physics world in line with the scene -------------------------------------------
+// --- Keeping the physics world in line with the scene ---
 
 namespace {
 
@@ -369,6 +378,8 @@ void BulletPhysics::pushTransform(std::uint64_t id, Shape& shape) {
     physics_.setPose(id, poseOf(*o));
     if (!shape.body) shape.moved = true;
 }
+
+// --- The step: writing back, triggers ---
 
 void BulletPhysics::writeBack() {
     for (auto& [key, body] : bodies_) {

@@ -1,3 +1,13 @@
+// Index of this file
+// [SECTION] Conversions and checks
+// [SECTION] Bodies and Bullet's callbacks
+// [SECTION] The world behind the interface
+// [SECTION] Adding and removing bodies
+// [SECTION] Poses and velocities
+// [SECTION] Forces
+// [SECTION] Settings
+// [SECTION] Stepping and rays
+
 #include "platform/physics/PhysicsWorld.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -13,6 +23,8 @@
 
 namespace engine {
 namespace {
+
+// --- Conversions and checks ---
 
 btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
 Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -53,6 +65,8 @@ const char* defProblem(const BodyDef& def) {
 std::string describe(const char* operation, std::uint64_t id) {
     return std::string("physics: ") + operation + " body " + std::to_string(id) + ": ";
 }
+
+// --- Bodies and Bullet's callbacks ---
 
 // What a trigger's last test against another body found, valid while neither has moved since.
 struct Touch {
@@ -122,6 +136,8 @@ private:
 };
 
 }  // namespace
+
+// --- The world behind the interface ---
 
 struct PhysicsWorld::Impl {
     // Declared in the order Bullet needs them built; the world goes first on destruction.
@@ -289,6 +305,8 @@ struct PhysicsWorld::Impl {
     }
 };
 
+// --- Adding and removing bodies ---
+
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
@@ -328,6 +346,8 @@ void PhysicsWorld::removeBody(std::uint64_t id) {
 }
 
 bool PhysicsWorld::hasBody(std::uint64_t id) const { return impl_->bodies.contains(id); }
+
+// --- Poses and velocities ---
 
 Pose PhysicsWorld::pose(std::uint64_t id) const {
     Body* body = impl_->find(id, "pose");
@@ -372,6 +392,8 @@ void PhysicsWorld::setAngularVelocity(std::uint64_t id, Vec3 velocity) {
     body->rigid->setAngularVelocity(toBt(velocity) * body->rigid->getAngularFactor());
 }
 
+// --- Forces ---
+
 void PhysicsWorld::applyForce(std::uint64_t id, Vec3 force) {
     Body* body = impl_->find(id, "applyForce");
     if (body && body->dynamic()) body->rigid->applyCentralForce(toBt(force));
@@ -388,6 +410,8 @@ void PhysicsWorld::applyForceAtPoint(std::uint64_t id, Vec3 force, Vec3 worldPoi
     btRigidBody& rb = *body->rigid;
     rb.applyForce(toBt(force), toBt(worldPoint) - rb.getCenterOfMassPosition());
 }
+
+// --- Settings ---
 
 void PhysicsWorld::setDrag(std::uint64_t id, float drag) {
     Body* body = impl_->find(id, "setDrag");
@@ -470,6 +494,8 @@ bool PhysicsWorld::enabled(std::uint64_t id) const {
     Body* body = impl_->find(id, "enabled");
     return body && body->enabled;
 }
+
+// --- Stepping and rays ---
 
 std::vector<TriggerBegin> PhysicsWorld::step(float dt) {
     if (!(dt > 0) || !std::isfinite(dt)) {

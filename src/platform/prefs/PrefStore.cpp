@@ -1,3 +1,14 @@
+// Index of this file
+// [SECTION] What went wrong
+// [SECTION] The file's layout
+// [SECTION] SQLite's answers
+// [SECTION] Checking a file
+// [SECTION] A file that cannot be used
+// [SECTION] Opening
+// [SECTION] Keys
+// [SECTION] Saving
+// [SECTION] The current store
+
 #include "platform/prefs/PrefStore.h"
 
 #include <sqlite3.h>
@@ -17,6 +28,8 @@ namespace engine {
 
 namespace fs = std::filesystem;
 
+// --- What went wrong ---
+
 struct PrefProblem {
     std::string text;      // for the log
     int code = SQLITE_OK;  // SQLite's primary result code, for the player's notice
@@ -24,6 +37,8 @@ struct PrefProblem {
 };
 
 namespace {
+
+// --- The file's layout ---
 
 constexpr const char* kFileName = "prefs.sqlite3";
 
@@ -36,6 +51,8 @@ struct Column {
 constexpr std::array<Column, 2> kColumns{{{"key", "TEXT", true}, {"value", "INTEGER", false}}};
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID";
+
+// --- SQLite's answers ---
 
 // Only these codes say something about the file's bytes. Every other failure (busy, locked,
 // read-only, full, cannot open, an I/O error, no memory) is about getting at them, and says
@@ -82,6 +99,8 @@ bool prepare(sqlite3* db, const char* sql, sqlite3_stmt*& statement, PrefProblem
     problem = failureOf(db);
     return false;
 }
+
+// --- Checking a file ---
 
 bool isIntact(sqlite3* db, PrefProblem& problem) {
     sqlite3_stmt* check = nullptr;
@@ -176,6 +195,8 @@ bool loadValues(sqlite3* db, std::map<std::string, int, std::less<>>& values,
     return valid;
 }
 
+// --- A file that cannot be used ---
+
 // The file as an SQLite URI that reads the main file alone, taking no locks and needing no
 // shared index beside it: what can still be read in a folder that cannot be written, or of a
 // file another program holds exclusively.
@@ -213,6 +234,8 @@ bool moveAside(const fs::path& file, fs::path& aside, std::string& problem) {
 }
 
 }  // namespace
+
+// --- Opening ---
 
 void PrefStore::CloseDb::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
@@ -343,6 +366,8 @@ PrefStore::Values PrefStore::readWhatCan() const {
     return {};
 }
 
+// --- Keys ---
+
 int PrefStore::getInt(std::string_view key) const {
     const auto found = values_.find(key);
     return found == values_.end() ? 0 : found->second;
@@ -361,6 +386,8 @@ void PrefStore::deleteAll(std::string_view keepPrefix) {
 std::vector<std::pair<std::string, int>> PrefStore::all() const {
     return {values_.begin(), values_.end()};
 }
+
+// --- Saving ---
 
 void PrefStore::change(Change change) {
     if (file_.empty()) {
@@ -459,6 +486,8 @@ std::string PrefStore::describe(const Change& change) {
     return change.key.empty() ? std::string("erase all settings")
                               : "erase all but the '" + change.key + "' settings";
 }
+
+// --- The current store ---
 
 namespace {
 

@@ -15,9 +15,12 @@ public:
 
     static void reflect(TypeBuilder<Camera>& t) {
         t.field("fieldOfView", &Camera::fieldOfView)
+            .range(1, 179)
             .field("depth", &Camera::depth)
             .field("nearPlane", &Camera::nearPlane)
-            .field("farPlane", &Camera::farPlane);
+            .positive(1e5)
+            .field("farPlane", &Camera::farPlane)
+            .positive(1e6);
     }
 };
 

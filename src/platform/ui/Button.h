@@ -37,13 +37,15 @@ public:
         t.field("interactable", &Button::interactable)
             .field("primary", &Button::primary)
             .field("target", &Button::target)
+            .optional()  // the binding is checked as a whole: an unbound button does nothing
             .field("targetType", &Button::targetType)
             .field("op", &Button::op)
             .field("intArgument", &Button::intArgument)
             .field("floatArgument", &Button::floatArgument)
             .field("boolArgument", &Button::boolArgument)
             .field("stringArgument", &Button::stringArgument)
-            .field("objectArgument", &Button::objectArgument);
+            .field("objectArgument", &Button::objectArgument)
+            .optional();
     }
 };
 

@@ -20,7 +20,9 @@ public:
     static void reflect(TypeBuilder<Canvas>& t) {
         t.field("sortOrder", &Canvas::sortOrder)
             .field("referenceWidth", &Canvas::referenceWidth)
-            .field("referenceHeight", &Canvas::referenceHeight);
+            .range(0, 1e5)
+            .field("referenceHeight", &Canvas::referenceHeight)
+            .range(0, 1e5);
     }
 };
 

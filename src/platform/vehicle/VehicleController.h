@@ -40,13 +40,21 @@ public:
     static void reflect(TypeBuilder<VehicleController>& t) {
         t.field("isPlayer", &VehicleController::isPlayer)
             .field("topSpeed", &VehicleController::topSpeed)
+            .range(0, 1000)
             .field("acceleration", &VehicleController::acceleration)
+            .range(0, 1000)
             .field("brakeDeceleration", &VehicleController::brakeDeceleration)
+            .range(0, 1000)
             .field("reverseSpeed", &VehicleController::reverseSpeed)
+            .range(0, 1000)
             .field("rollingDeceleration", &VehicleController::rollingDeceleration)
+            .range(0, 1000)
             .field("maxSteerAngle", &VehicleController::maxSteerAngle)
+            .range(0, 89)
             .field("wheelBase", &VehicleController::wheelBase)
-            .field("grip", &VehicleController::grip);
+            .positive(100)
+            .field("grip", &VehicleController::grip)
+            .range(0, 1000);
     }
 };
 

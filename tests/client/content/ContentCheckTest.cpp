@@ -192,6 +192,15 @@ const BrokenCase kBroken[] = {
      "/objects/0/components/0/sceneToLod", "LoadingScript has no field 'sceneToLod'"},
     {"SceneMissing", "LevelSelector", "", nullptr, "LevelSelector", "",
      "missing: the game loads the scene 'LevelSelector' by name"},
+    {"LoadsAPath", "Loading", R"("sceneToLoad": "MainScene")", R"("sceneToLoad": "../MainScene")",
+     "Loading", "Loading", "LoadingScript.sceneToLoad '../MainScene' is not a scene name"},
+    // Files that once stopped the check itself, or passed it and failed in play.
+    {"NumberOutOfRange", "MainScene", R"("lengths": [0, 1, 1])", R"("lengths": [0, 1e400, 1])",
+     "MainScene", "/objects/3/children/0/components/1/lengths/1",
+     "the number 1e400 is out of range"},
+    {"DuplicateKey", "Loading", R"("sceneToLoad": "MainScene")",
+     R"("sceneToLoad": "MainScene", "sceneToLoad": "Inapp")", "Loading",
+     "/objects/0/components/0/sceneToLoad", "the key 'sceneToLoad' is written twice"},
     // The game scene and its routes.
     {"NineLevelRoots", "MainScene", R"("levels": ["Levels/Level1", )", R"("levels": [)",
      "MainScene", "GameManager",
@@ -219,6 +228,46 @@ const BrokenCase kBroken[] = {
     {"CutSceneStartsNothing", "MainScene", R"("CutScene.checkPoint": "Levels/Level4/CP1")",
      R"("CutScene.checkPoint": null)", "MainScene", "CutScenes/Intro4",
      "level 4: the cut scene's checkPoint is empty: nothing starts the route"},
+    // What play needs of the game scene.
+    {"FaderWithoutFadeIn", "MainScene",
+     R"("states": ["Idle", "Fade_Out", "Fade_In"], "lengths": [0, 1, 1])",
+     R"("states": ["Idle", "Fade_Out"], "lengths": [0, 1])", "MainScene", "GameManager",
+     "Manager.animator 'Ui/Black' has no state 'Fade_In'"},
+    {"FuelBarWithoutAClip", "MainScene", R"("clips": ["FuelPopCenter", "FuelPopAnimation"])",
+     R"("clips": ["FuelPopCenter", "FuelPop"])", "MainScene", "GameManager",
+     "Manager.fuelBar 'Ui/FuelBar' needs an Animation with the clip 'FuelPopAnimation'"},
+    {"BusWithoutRigidbody", "MainScene",
+     R"({ "name": "Bus1", "active": false, "components": [ { "type": "Rigidbody" } ] })",
+     R"({ "name": "Bus1", "active": false })", "MainScene", "GameManager",
+     "Manager.Cars[1] 'Buses/Bus1' has no Rigidbody"},
+    {"SpecialBusWithoutRigidbody", "MainScene",
+     R"({ "name": "Special", "active": false, "components": [ { "type": "Rigidbody" } ] })",
+     R"({ "name": "Special", "active": false })", "MainScene", "GameManager",
+     "Manager.newBus 'Buses/Special' has no Rigidbody"},
+    {"ReplacementBusWithoutRigidbody", "MainScene", R"("destination": true, "destMesh": ".")",
+     R"("destination": false, "destMesh": ".", "next": "../CP1", "ArronObjects": ["Cameras/Driving"])",
+     "MainScene", "Levels/Level1/End",
+     "DestinationScript.ArronObjects[0] 'Cameras/Driving' has no Rigidbody"},
+    {"StopWithoutNext", "MainScene", R"("destination": true, "destMesh": ".")",
+     R"("destination": false, "destMesh": ".", "ArronObjects": ["Buses/Bus1"])", "MainScene",
+     "Levels/Level1/End", "DestinationScript.next is empty: a stop zone switches it on"},
+    {"NeededReferenceEmpty", "MainScene", R"("FailPanel": "Ui/Fail")", R"("FailPanel": null)",
+     "MainScene", "GameManager",
+     "GameManager.FailPanel is empty, and GameManager uses it without a check"},
+    {"NeededListEntryEmpty", "MainScene", R"("onObjects": ["../Handover"])",
+     R"("onObjects": [null])", "MainScene", "Levels/Level1/Stop",
+     "Pick_Drop.onObjects[0] is empty, and Pick_Drop uses it without a check"},
+    {"CheckpointZoneLeadingNowhere", "MainScene", R"("nextCheckpoint": "../../End")",
+     R"("nextCheckpoint": null)", "MainScene", "Levels/Level1/Stops/Park",
+     "Parking.nextCheckpoint is empty: a checkpoint zone (NoPoint false) switches it on"},
+    {"CargoWithoutItsAgent", "MainScene", R"("nextCheckpoint": "../../End", "parking": ".")",
+     R"("nextCheckpoint": "../../End", "parking": ".", "NoPoint": true, "cargodrop": true,
+        "passenger": "Cameras/Driving", "passengerPosition": ".")",
+     "MainScene", "Levels/Level1/Stops/Park",
+     "Parking.passenger 'Cameras/Driving' needs a NavMeshAgent"},
+    {"PromotionIdNotAPackageId", "MainScene", R"("Bannerurl": ["com.example.promo"])",
+     R"("Bannerurl": ["com.Example.promo"])", "MainScene", "Ui/Success",
+     "SuccessBanner.Bannerurl[0] 'com.Example.promo' is not a package id"},
     {"NoLevelEnd", "MainScene", R"("destination": true)", R"("destination": false)", "MainScene",
      "Levels/Level1",
      "level 1: the chain reaches no level end (a DestinationScript with destination true)"},
@@ -228,6 +277,15 @@ INSTANTIATE_TEST_SUITE_P(Scenes, BrokenContent, ::testing::ValuesIn(kBroken),
                          [](const ::testing::TestParamInfo<BrokenCase>& p) {
                              return std::string(p.param.name);
                          });
+
+// A scene file no load can reach, because its name is no scene name, is reported and not built.
+TEST_F(ContentCheck, AFileWhoseNameIsNoSceneNameIsReported) {
+    fs::copy_file(sceneFile("Loading"), dir_ / "scenes" / "Loading copy.json");
+    const std::vector<client::ContentProblem> problems = client::checkContent(dir_);
+    ASSERT_EQ(problems.size(), 1u) << listed(problems);
+    EXPECT_EQ(problems[0].file, (dir_ / "scenes" / "Loading copy.json").string());
+    EXPECT_THAT(problems[0].reason, HasSubstr("the file's name is not a scene name"));
+}
 
 TEST_F(ContentCheck, CommandPrintsEachProblemAndFailsOnlyWhenThereIsOne) {
     std::ostringstream passing;

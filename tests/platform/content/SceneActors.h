@@ -35,6 +35,8 @@ public:
     std::string label = "actor";
     int count = 0;
     float speed = 0;
+    float volume = 1;     // declared from 0 to 1
+    engine::Vec3 extent;  // declared above 0, each coordinate
     bool flag = false;
     engine::Vec3 offset;
     engine::Color tint;
@@ -52,6 +54,10 @@ public:
         t.field("label", &Actor::label)
             .field("count", &Actor::count)
             .field("speed", &Actor::speed)
+            .field("volume", &Actor::volume)
+            .range(0, 1)
+            .field("extent", &Actor::extent)
+            .positive(100)
             .field("flag", &Actor::flag)
             .field("offset", &Actor::offset)
             .field("tint", &Actor::tint)

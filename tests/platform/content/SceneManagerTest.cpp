@@ -264,6 +264,64 @@ INSTANTIATE_TEST_SUITE_P(
                                  "/objects/0/components/0/type: unknown component type 'Actr'"}),
     RowName());
 
+// An immediate load from inside the frame would free the objects that the running pass or hook is
+// still using: it is refused with an error, and a load already requested still happens.
+struct ImmediateLoad {
+    const char* name;
+    const char* hook;  // the trace entry whose action tries loadNow
+    bool inSequence;   // from a step of a sequence that the hook starts, a frame later
+    bool requestMenu;  // a load of Menu is pending (or under way) when loadNow is tried
+    friend std::ostream& operator<<(std::ostream& os, const ImmediateLoad& row) {
+        return os << row.name;
+    }
+};
+
+class ImmediateLoadTest : public LoadTest, public ::testing::WithParamInterface<ImmediateLoad> {};
+
+engine::Sequence afterAFrame(std::function<void()> fn) {
+    co_await engine::nextFrame();
+    fn();
+}
+
+TEST_P(ImmediateLoadTest, DuringAFrameIsRefusedAndChangesNothing) {
+    const ImmediateLoad& row = GetParam();
+    ASSERT_TRUE(scenes.loadNow("Boot"));
+    int tries = 0;
+    bool loaded = true;
+    auto attempt = [&] {
+        if (tries++ == 0) loaded = scenes.loadNow("LevelSelector");
+    };
+    actions()[row.hook] = [&](Actor& a) {
+        if (row.inSequence && tries == 0) {
+            a.startSequence(afterAFrame(attempt), "Attempt");
+        } else {
+            attempt();
+        }
+    };
+    if (row.requestMenu) scenes.loadScene("Menu");
+    frames(3);
+
+    EXPECT_EQ(tries, 1);
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(engine::log().errorCount(), 1);
+    EXPECT_TRUE(engine::log().contains("loadNow of scene 'LevelSelector': refused"));
+    EXPECT_EQ(scenes.activeScene(), row.requestMenu ? "Menu" : "Boot");
+    EXPECT_THAT(traced("selector.created"), IsEmpty());
+    std::map<std::string, int> calls;
+    for (const std::string& entry : trace())
+        if (!entry.ends_with(".update")) ++calls[entry];
+    for (const auto& [entry, n] : calls) EXPECT_EQ(n, 1) << entry;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FromEachPart, ImmediateLoadTest,
+    ::testing::Values(ImmediateLoad{"TheStartPass", "splash.started", false, true},
+                      ImmediateLoad{"TheUpdatePass", "splash.update", false, true},
+                      ImmediateLoad{"ASequenceStep", "splash.started", true, false},
+                      ImmediateLoad{"ADestroyedHookOfTheOldScene", "splash.destroyed", false, true},
+                      ImmediateLoad{"ACreatedHookOfTheNewScene", "menu.created", false, true}),
+    RowName());
+
 TEST(SceneService, ScenesIsTheCurrentWorldsManager) {
     engine::World w;
     EXPECT_THROW(engine::scenes(), std::logic_error);

@@ -1,0 +1,264 @@
+// What keeps a bad scene from crashing, hanging or quietly breaking the game: the loader's limits
+// on nesting and prefab expansion, the ranges the engine's components declare for their fields,
+// and scene names that can only name a file of the scenes folder.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "SceneActors.h"
+#include "platform/EngineTypes.h"
+
+namespace contenttest {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+std::string repeated(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+std::string joined(const std::vector<engine::SceneError>& errors) {
+    std::string out;
+    for (const auto& e : errors) out += e.text() + "\n";
+    return out;
+}
+
+// A scene folder of its own, with a valid scene "Base" to start from and a scene file just
+// outside it that no scene name may reach.
+class LimitsTest : public SceneTest {
+public:
+    static std::filesystem::path scratch() {
+        return std::filesystem::temp_directory_path() /
+               ("schoolbus-limits-test-" + std::to_string(getpid()));
+    }
+
+protected:
+    LimitsTest() : SceneTest(scratch() / "scenes") {
+        engine::registerEngineTypes();
+        write(scratch() / "scenes" / "Base.json",
+              R"({"objects": [{"name": "Town",
+                               "components": [{"type": "Actor", "label": "base"}]}]})");
+        write(scratch() / "Outside.json", R"({"objects": [{"name": "Escaped"}]})");
+        EXPECT_TRUE(scenes.loadNow("Base"));
+        frames(1);
+        trace().clear();
+    }
+    ~LimitsTest() override { std::filesystem::remove_all(scratch()); }
+
+    static void write(const std::filesystem::path& file, const std::string& text) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+
+    // The errors of a scene file holding `json`, after checking that a load of it builds nothing
+    // and leaves "Base" running.
+    std::vector<engine::SceneError> refused(const std::string& json) {
+        trace().clear();
+        write(scenes.fileOf("Bad"), json);
+        std::vector<engine::SceneError> errors = scenes.validate("Bad");
+        EXPECT_FALSE(scenes.loadNow("Bad"));
+        EXPECT_EQ(scenes.activeScene(), "Base");
+        EXPECT_TRUE(w.findPath("Town"));
+        frames(1);
+        EXPECT_THAT(trace(), ::testing::ElementsAre("base.update"));
+        return errors;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Nesting and prefab expansion
+// ---------------------------------------------------------------------------------------------
+
+// Children inside children: 3,000 levels overflowed the stack.
+std::string nestedChildren(int levels) {
+    return R"({"objects": [)" + repeated(R"({"name": "A", "children": [)", levels) +
+           repeated("]}", levels) + "]}";
+}
+
+TEST_F(LimitsTest, DeepNestingIsRefusedWhereItBegins) {
+    std::vector<engine::SceneError> errors = refused(nestedChildren(3000));
+    ASSERT_EQ(errors.size(), 1u) << joined(errors);
+    // The root object, "objects", then an object and its "children" per level: the 129th
+    // container opened is the 64th object's.
+    EXPECT_EQ(errors[0].location, "/objects/0" + repeated("/children/0", 63));
+    EXPECT_THAT(errors[0].reason, HasSubstr("nested deeper than 128 levels"));
+
+    errors = refused(R"({"objects": [{"name": "A", "components": [{"type": "Actor", "names": )" +
+                     repeated("[", 200) + repeated("]", 200) + "}]}]}");
+    ASSERT_EQ(errors.size(), 1u) << joined(errors);
+    EXPECT_EQ(errors[0].location, "/objects/0/components/0/names" + repeated("/0", 123));
+}
+
+TEST_F(LimitsTest, ObjectTreesDeeperThanTheEngineKeepsAreRefused) {
+    // 60 levels of objects fit in the JSON nesting, not in a scene.
+    std::vector<engine::SceneError> errors = refused(nestedChildren(60));
+    ASSERT_EQ(errors.size(), 1u) << joined(errors);
+    EXPECT_EQ(errors[0].location, "/objects/0" + repeated("/children/0", 11));
+    EXPECT_THAT(errors[0].reason, HasSubstr("holds objects nested deeper than 48 levels"));
+
+    // A prefab of 30 levels is fine alone, and too deep under 30 more.
+    const std::string deep =
+        repeated(R"({"name": "P", "children": [)", 29) + R"({"name": "P"})" + repeated("]}", 29);
+    errors = refused(R"({"prefabs": {"Tower": )" + deep + R"(}, "objects": [)" +
+                     repeated(R"({"name": "A", "children": [)", 30) + R"({"prefab": "Tower"})" +
+                     repeated("]}", 30) + "]}");
+    ASSERT_FALSE(errors.empty());
+    EXPECT_THAT(errors[0].reason, HasSubstr("holds objects nested deeper than 48 levels"));
+}
+
+TEST_F(LimitsTest, PrefabsThatMultiplyAreStoppedAtTheObjectLimit) {
+    // Each prefab holds two copies of the one before: 2^40 objects once took 30 s and 3 GB.
+    std::string prefabs = R"("P0": {"name": "X"})";
+    for (int i = 1; i <= 40; ++i)
+        prefabs += ", \"P" + std::to_string(i) +
+                   R"(": {"name": "X", "children": [{"name": "L", "prefab": "P)" +
+                   std::to_string(i - 1) + R"("}, {"name": "R", "prefab": "P)" +
+                   std::to_string(i - 1) + "\"}]}";
+    std::vector<engine::SceneError> errors = refused(
+        "{\"prefabs\": {" + prefabs + R"(}, "objects": [{"name": "Bomb", "prefab": "P40"}]})");
+    ASSERT_EQ(errors.size(), 1u) << joined(errors);
+    EXPECT_THAT(errors[0].location, StartsWith("/prefabs/P"));
+    EXPECT_THAT(errors[0].reason, HasSubstr("makes more than 20000 objects"));
+
+    // Plain objects count as much.
+    std::string many;
+    for (int i = 0; i <= 20000; ++i)
+        many += std::string(i ? ", " : "") + R"({"name": "O)" + std::to_string(i) + "\"}";
+    errors = refused(R"({"objects": [)" + many + "]}");
+    ASSERT_EQ(errors.size(), 1u) << joined(errors);
+    EXPECT_EQ(errors[0].location, "/objects/20000");
+}
+
+TEST_F(LimitsTest, PrefabsMadeOfPrefabsNestOnlySoDeep) {
+    // Each prefab's root is an instance of the next: no object level grows, the parser's does.
+    std::string prefabs;
+    for (int i = 0; i < 3000; ++i)
+        prefabs +=
+            "\"P" + std::to_string(i) + R"(": {"prefab": "P)" + std::to_string(i + 1) + "\"}, ";
+    std::vector<engine::SceneError> errors =
+        refused("{\"prefabs\": {" + prefabs +
+                R"("P3000": {}}, "objects": [{"name": "A", "prefab": "P0"}]})");
+    ASSERT_FALSE(errors.empty());
+    EXPECT_THAT(errors[0].reason, HasSubstr("prefab instances nested deeper than 128 levels"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The ranges the engine's components declare
+// ---------------------------------------------------------------------------------------------
+
+struct OutOfRange {
+    const char* name;
+    const char* component;  // the JSON of one component
+    const char* location;   // under /objects/0/components/0
+    const char* reason;
+    friend std::ostream& operator<<(std::ostream& os, const OutOfRange& row) {
+        return os << row.name;
+    }
+};
+
+const OutOfRange kOutOfRange[] = {
+    {"NoWheelBase", R"({"type": "VehicleController", "wheelBase": 0})", "/wheelBase",
+     "expected a number above 0 and at most 100, found number 0"},
+    {"NegativeDrag", R"({"type": "Rigidbody", "drag": -1})", "/drag",
+     "expected a number from 0 to 1e+06"},
+    {"NoMass", R"({"type": "Rigidbody", "mass": 0})", "/mass", "expected a number above 0"},
+    {"HugeBoxCollider", R"({"type": "BoxCollider", "size": [3.4e38, 1, 1]})", "/size/0",
+     "expected a number above 0 and at most 100000"},
+    {"FlatBoxCollider", R"({"type": "BoxCollider", "size": [1, 0, 1]})", "/size/1",
+     "expected a number above 0"},
+    {"NoSphereRadius", R"({"type": "SphereCollider", "radius": -0.5})", "/radius",
+     "expected a number above 0"},
+    {"LoudVolume", R"({"type": "AudioSource", "volume": 1.01})", "/volume",
+     "expected a number from 0 to 1"},
+    {"NegativeAgentSpeed", R"({"type": "NavMeshAgent", "speed": -3})", "/speed",
+     "expected a number from 0 to 1000"},
+    {"ClosedCamera", R"({"type": "Camera", "fieldOfView": 0})", "/fieldOfView",
+     "expected a number from 1 to 179"},
+};
+
+class EngineRangeTest : public LimitsTest, public ::testing::WithParamInterface<OutOfRange> {};
+
+TEST_P(EngineRangeTest, IsRefusedBeforeAnythingIsBuilt) {
+    const OutOfRange& row = GetParam();
+    std::vector<engine::SceneError> errors = refused(
+        std::string(R"({"objects": [{"name": "A", "components": [)") + row.component + "]}]}");
+    ASSERT_EQ(errors.size(), 1u) << joined(errors);
+    EXPECT_EQ(errors[0].location, std::string("/objects/0/components/0") + row.location);
+    EXPECT_THAT(errors[0].reason, HasSubstr(row.reason));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, EngineRangeTest, ::testing::ValuesIn(kOutOfRange), RowName());
+
+TEST_F(LimitsTest, TheEndsOfARangeLoad) {
+    write(scenes.fileOf("Edges"),
+          R"({"objects": [{"name": "Bus", "position": [-1e6, 0, 1e6], "components": [
+                {"type": "AudioSource", "volume": 0}, {"type": "Rigidbody", "drag": 0},
+                {"type": "VehicleController", "wheelBase": 100}]},
+              {"name": "Horn", "components": [{"type": "AudioSource", "volume": 1}]}]})");
+    EXPECT_TRUE(scenes.loadNow("Edges")) << joined(scenes.validate("Edges"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scene names
+// ---------------------------------------------------------------------------------------------
+
+struct BadName {
+    const char* name;
+    std::string scene;
+    friend std::ostream& operator<<(std::ostream& os, const BadName& row) { return os << row.name; }
+};
+
+const BadName kBadNames[] = {
+    {"ParentFolder", "../Outside"},
+    {"AbsolutePath", (LimitsTest::scratch() / "Outside").string()},
+    {"SubFolder", "sub/Base"},
+    {"WithExtension", "Base.json"},
+    {"Empty", ""},
+    {"WithSpace", "Base "},
+    {"LongerThanAFileName", std::string(5000, 'a')},
+};
+
+class BadNameTest : public LimitsTest, public ::testing::WithParamInterface<BadName> {};
+
+TEST_P(BadNameTest, LoadsNothingAndSaysWhy) {
+    const std::string& name = GetParam().scene;
+    const std::string shown = name.substr(0, 80);
+    EXPECT_FALSE(scenes.loadNow(name));
+    EXPECT_TRUE(engine::log().contains("scene '" + shown)) << engine::log().lines().back().text;
+    EXPECT_TRUE(engine::log().contains("is not a scene name"));
+
+    engine::log().clear();
+    scenes.loadScene(name);
+    std::shared_ptr<const engine::AsyncLoad> async = scenes.loadSceneAsync(name);
+    EXPECT_TRUE(async->failed);
+    EXPECT_EQ(engine::log().count("is not a scene name"), 2);
+    frames(5);
+    EXPECT_EQ(scenes.activeScene(), "Base");
+    EXPECT_TRUE(w.findPath("Town"));
+    EXPECT_FALSE(w.findPath("Escaped"));
+
+    std::vector<engine::SceneError> errors = scenes.validate(name);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THAT(errors[0].reason, HasSubstr("is not a scene name"));
+    EXPECT_TRUE(scenes.fileOf(name).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, BadNameTest, ::testing::ValuesIn(kBadNames), RowName());
+
+TEST_F(LimitsTest, ABadNameLeavesThePendingLoadAlone) {
+    write(scenes.fileOf("Next-1_b"), R"({"objects": [{"name": "Depot"}]})");
+    scenes.loadScene("Next-1_b");
+    scenes.loadScene("../Outside");
+    frames(1);
+    EXPECT_EQ(scenes.activeScene(), "Next-1_b");
+    EXPECT_TRUE(w.findPath("Depot"));
+}
+
+}  // namespace
+}  // namespace contenttest
