@@ -468,22 +468,177 @@ def fail():
     return s
 
 
+def lcg(seed):
+    """A fixed pseudo-random sequence in -1..1, the same on every run."""
+    state = seed
+    while True:
+        state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+        yield state / 0x3FFFFFFF - 1
+
+
+def low_pass(samples, hz):
+    """A one-pole low-pass filter, in place: hiss becomes rumble."""
+    k = 1 - math.exp(-2 * math.pi * hz / RATE)
+    y = 0.0
+    for i, v in enumerate(samples):
+        y += k * (v - y)
+        samples[i] = y
+    return samples
+
+
+def looped_rumble(seed, length, hz):
+    """Low-passed noise whose end runs on into its start: the filter runs over the noise twice
+    and the second round is kept."""
+    rng = lcg(seed)
+    raw = [next(rng) for _ in range(length)]
+    return low_pass(raw + raw, hz)[length:]
+
+
+def high_pass(samples, hz):
+    low = low_pass(list(samples), hz)
+    return [v - l for v, l in zip(samples, low)]
+
+
+# The music: a minute and four seconds at 120 beats a minute, 32 bars in four sections (A A' B A'')
+# over the same chord round, so that it loops without a seam.
+MUSIC_CHORDS = [("C3", "C4 E4 G4"), ("A2", "A3 C4 E4"), ("F2", "F3 A3 C4"), ("G2", "G3 B3 D4")]
+MUSIC_SECTIONS = [
+    ["E5", "G5", "C6", "G5", "A5", "G5", "E5", "C5", "F5", "A5", "C6", "A5", "G5", "F5", "D5", "B4"],
+    ["E5", "G5", "C6", "D6", "E6", "D6", "C6", "A5", "F5", "A5", "C6", "A5", "G5", "B5", "D6", "G5"],
+    ["C5", "-", "E5", "G5", "A5", "-", "E5", "C5", "A4", "C5", "F5", "-", "D5", "-", "B4", "D5"],
+    ["E5", "G5", "C6", "G5", "A5", "C6", "E6", "C6", "F5", "A5", "C6", "A5", "G5", "F5", "D5", "C5"],
+]
+
+
 def music():
-    """Eight seconds at 120 beats a minute: four bars that loop without a seam."""
     beat = 0.5
-    s = [0.0] * int(16 * beat * RATE)
-    chords = [("C3", "C4 E4 G4"), ("A2", "A3 C4 E4"), ("F2", "F3 A3 C4"), ("G2", "G3 B3 D4")]
-    melody = ["E5", "G5", "C6", "G5", "A5", "G5", "E5", "C5",
-              "F5", "A5", "C6", "A5", "G5", "F5", "D5", "B4"]
-    for bar, (bass, chord) in enumerate(chords):
+    bars = 8 * len(MUSIC_SECTIONS)
+    s = [0.0] * int(bars * 4 * beat * RATE)
+    for bar in range(bars):
+        bass, chord = MUSIC_CHORDS[bar % 4]
         t0 = bar * 4 * beat
         for b in range(4):
             tone(s, t0 + b * beat, beat * 0.9, note_hz(bass), 0.28, "triangle", release=0.1)
             noise(s, t0 + b * beat + beat / 2, 0.04, 0.05, 11 + b)
         for n in chord.split():
             tone(s, t0, 4 * beat * 0.95, note_hz(n), 0.06, "sine", attack=0.05, release=0.3)
-    for i, n in enumerate(melody):
-        tone(s, i * beat, beat * 0.85, note_hz(n), 0.16, "square", release=0.12)
+    for section, melody in enumerate(MUSIC_SECTIONS):
+        for repeat in range(2):  # each section's tune plays twice, the second time an octave lower
+            for i, n in enumerate(melody):
+                if n == "-":
+                    continue
+                hz = note_hz(n) / (2 if repeat else 1)
+                start = ((section * 2 + repeat) * 16 + i) * beat
+                tone(s, start, beat * 0.85, hz, 0.16, "square" if repeat == 0 else "sine",
+                     release=0.12)
+    return s
+
+
+def engine_loop(firing_hz):
+    """One second of a diesel engine at one speed: the firing note and its harmonics, a throb
+    four times a second and a rumble of noise. Whole cycles in one second make a seamless loop."""
+    s = [0.0] * RATE
+    rumble = looped_rumble(23, RATE, firing_hz * 3)
+    for i in range(RATE):
+        t = i / RATE
+        throb = 0.8 + 0.2 * math.sin(2 * math.pi * 4 * t)
+        v = 0.0
+        for harmonic, level in ((1, 1.0), (2, 0.55), (3, 0.35), (4, 0.2), (6, 0.1)):
+            v += level * math.sin(2 * math.pi * firing_hz * harmonic * t + harmonic)
+        s[i] = 0.35 * v * throb + 1.5 * rumble[i]
+    return s
+
+
+def brake_hiss():
+    """The air brakes letting go: a burst of hiss that dies away over most of a second."""
+    length = int(0.8 * RATE)
+    hiss = high_pass([next(g) for g in [lcg(31)] for _ in range(length)], 2500)
+    return [v * min(1.0, i / (0.01 * RATE)) * math.exp(-i / (0.25 * RATE))
+            for i, v in enumerate(hiss)]
+
+
+def horn():
+    """A bus's two-note horn, a fifth of a second that loops while the horn is held."""
+    s = [0.0] * int(0.2 * RATE)
+    for hz in (330, 415):  # 66 and 83 whole cycles in the loop
+        phase_step = 2 * math.pi * hz / RATE
+        for i in range(len(s)):
+            p = math.sin(i * phase_step)
+            s[i] += 0.5 * (p + 0.4 * math.sin(2 * i * phase_step) + 0.2 * math.sin(3 * i * phase_step))
+    return s
+
+
+def indicator():
+    """The indicator relay: a tick and a softer tock, 0.8 s a round."""
+    s = [0.0] * int(0.8 * RATE)
+    for start, hz, volume, seed in ((0.0, 2200, 0.6, 41), (0.4, 1600, 0.4, 43)):
+        tone(s, start, 0.02, hz, volume, attack=0.0005, release=0.018)
+        noise(s, start, 0.01, volume * 0.6, seed)
+    return s
+
+
+def door():
+    """The folding door: a puff of air, the leaves sliding and a thump as they meet."""
+    length = int(1.0 * RATE)
+    s = high_pass([next(g) for g in [lcg(53)] for _ in range(length)], 1500)
+    for i in range(length):
+        t = i / RATE
+        s[i] *= 0.6 * min(1.0, t / 0.02) * math.exp(-t / 0.3)
+    slide = low_pass([next(g) for g in [lcg(59)] for _ in range(length)], 600)
+    for i in range(int(0.15 * RATE), int(0.75 * RATE)):
+        s[i] += 1.5 * slide[i] * math.sin(math.pi * (i / RATE - 0.15) / 0.6)
+    tone(s, 0.75, 0.2, 90, 0.8, attack=0.002, release=0.18, bend=-0.4)
+    noise(s, 0.75, 0.03, 0.3, 61)
+    return s
+
+
+def voices():
+    """Children chattering, four seconds that loop: a few voices at once, each a run of syllables
+    at a child's pitch, its vowels shaped by two formant resonances."""
+    s = [0.0] * int(4.0 * RATE)
+    vowels = [(850, 1610), (390, 2300), (300, 870), (650, 1080), (440, 1900)]  # a, i, u, o, e
+    rng = lcg(71)
+
+    def rand(lo, hi):
+        return lo + (hi - lo) * (next(rng) + 1) / 2
+
+    for voice in range(4):
+        t = rand(0, 0.4)
+        pitch = rand(260, 380)
+        while t < 3.7:
+            syllable = rand(0.1, 0.22)
+            f1, f2 = vowels[int(rand(0, len(vowels) - 0.01))]
+            glide = rand(-0.25, 0.3)
+            first, count = int(t * RATE), int(syllable * RATE)
+            phase = 0.0
+            for i in range(count):
+                u = i / count
+                hz = pitch * (1 + glide * u)
+                phase += 2 * math.pi * hz / RATE
+                v = 0.0
+                for h in range(1, 12):  # the harmonics near the formants carry the vowel
+                    f = h * hz
+                    gain = 1 / (1 + ((f - f1) / 120) ** 2) + 0.6 / (1 + ((f - f2) / 180) ** 2)
+                    v += gain * math.sin(h * phase)
+                s[first + i] += 0.12 * v * math.sin(math.pi * u) ** 2
+            t += syllable + (rand(0.3, 0.9) if next(rng) > 0.5 else rand(0.02, 0.08))
+            if next(rng) > 0.7:
+                pitch = rand(260, 380)
+    return s
+
+
+def street():
+    """The town around: traffic's low rumble, two cars passing and a bird, four seconds that
+    loop (the rumble's level is the same at both ends)."""
+    length = int(4.0 * RATE)
+    s = [0.5 * v for v in looped_rumble(83, length, 150)]
+    swish = low_pass([next(g) for g in [lcg(89)] for _ in range(length)], 900)
+    for centre, width in ((1.0, 0.7), (2.9, 0.5)):
+        for i in range(length):
+            d = (i / RATE - centre) / width
+            s[i] += 1.2 * swish[i] * math.exp(-d * d)
+    for k in range(3):
+        tone(s, 1.8 + k * 0.12, 0.07, 3200 + 400 * k, 0.05, attack=0.005, release=0.04, bend=0.3)
     return s
 
 
@@ -503,9 +658,14 @@ def write_wav(path, samples, bits):
 
 
 def sounds():
-    # The music is the one long clip, so it goes at 8 bits to stay small.
+    # The music is the one long clip, so it goes at 8 bits to stay small; so do the loops, whose
+    # noise hides the coarser steps.
     return {"click": (click(), 16), "success": (success(), 16), "fail": (fail(), 16),
-            "music": (music(), 8)}
+            "music": (music(), 8),
+            "engine_idle": (engine_loop(25), 8), "engine_mid": (engine_loop(45), 8),
+            "engine_high": (engine_loop(70), 8), "brake_hiss": (brake_hiss(), 8),
+            "horn": (horn(), 16), "indicator": (indicator(), 16), "door": (door(), 8),
+            "voices": (voices(), 8), "street": (street(), 8)}
 
 
 def main():

@@ -9,6 +9,7 @@
 #include "platform/app/App.h"
 #include "platform/app/Notice.h"
 #include "platform/audio/Mixer.h"
+#include "platform/core/Log.h"
 #include "platform/input/Input.h"
 #include "platform/nav/RecastNavigation.h"
 #include "platform/physics/BulletPhysics.h"
@@ -17,10 +18,10 @@
 
 namespace client {
 
-Game::Game(const GameSettings& settings) : dt_(settings.dt) {
+Game::Game(const GameSettings& settings) : dataLock_(settings.dataDir), dt_(settings.dt) {
     game::registerAllTypes();
     addServices(settings.assetsDir);
-    engine::setPrefs(engine::PrefStore::open(settings.dataDir));
+    openPrefs(settings.dataDir);
     engine::installHouseAds(engine::houseAdSettings());
     engine::app().setNoticeView(engine::showNotice);
 }
@@ -32,24 +33,42 @@ void Game::addServices(const std::filesystem::path& assetsDir) {
     world_.addService<engine::BackKeyRouter>();
 }
 
+void Game::openPrefs(const std::filesystem::path& dataDir) {
+    if (dataLock_.takenByAnotherGame()) {
+        engine::log().error("prefs: another copy of the game is using " + dataDir.string() +
+                            " (it holds " + dataLock_.file().string() +
+                            "); quit it first, or give this one a --data-dir of its own");
+        return;
+    }
+    if (!dataLock_.held()) {
+        engine::log().warning("prefs: " + dataLock_.problem() +
+                              "; nothing keeps a second copy of the game out of this folder");
+    }
+    engine::setPrefs(engine::PrefStore::open(dataDir));
+}
+
 Game::~Game() {
     engine::app().setNoticeView(nullptr);
     engine::setPrefs(nullptr);
 }
 
-bool Game::start(std::string_view scene) { return scenes_->loadNow(scene); }
+bool Game::start(std::string_view scene) {
+    return !dataLock_.takenByAnotherGame() && scenes_->loadNow(scene);
+}
 
 void Game::frame() { frame(dt_); }
 
 void Game::frame(double realDelta) {
+    // A store that is not saving tries again in each new scene, and says so again on screen.
+    if (scenes_->activeScene() != prefsScene_) {
+        prefsScene_ = scenes_->activeScene();
+        engine::prefs().retry();
+    }
     engine::input().beginFrame();
     const bool covered = static_cast<bool>(engine::fullScreenAd());
     if (covered != covered_) {
         covered_ = covered;
-        if (covered)
-            engine::audio().mixer().pause();
-        else
-            engine::audio().mixer().resume();
+        engine::audio().hold(engine::AudioHold::FullScreenAd, covered);
     }
     if (!covered) {
         world_.frame(realDelta);

@@ -3,10 +3,12 @@
 // preference store, and the frame loop at a fixed real frame time.
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "platform/content/SceneManager.h"
 #include "platform/core/Engine.h"
+#include "platform/prefs/DataFolderLock.h"
 
 namespace client {
 
@@ -18,13 +20,17 @@ struct GameSettings {
 
 class Game {
 public:
-    // Registers every component type, adds the services and opens the preference store.
+    // Registers every component type, adds the services and, unless another copy of the game
+    // holds the data folder, takes the folder's lock and opens the preference store.
     explicit Game(const GameSettings& settings);
     ~Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
-    // Loads the first scene at once; false, with the errors in the log, when it cannot be loaded.
+    // Loads the first scene at once; false, with the errors in the log, when it cannot be loaded
+    // or another copy of the game is using the data folder. A second copy exits rather than runs
+    // without saving: the player's progress stays with the copy that holds it, and whatever the
+    // second one did would be thrown away.
     bool start(std::string_view scene);
     // One frame of dt real seconds: this frame's input, then the world's frame. While a
     // full-screen ad covers the game, as another activity covers it on a phone, the world stands
@@ -44,8 +50,12 @@ private:
     // in the order they take part in the frame.
     void addServices(const std::filesystem::path& assetsDir);
 
+    void openPrefs(const std::filesystem::path& dataDir);
+
+    engine::DataFolderLock dataLock_;  // released after the store has closed
     engine::World world_;
     engine::SceneManager* scenes_ = nullptr;
+    std::string prefsScene_;  // the scene in which the store last retried its waiting changes
     double dt_;
     bool covered_ = false;  // a full-screen ad was on screen at the last frame
 };

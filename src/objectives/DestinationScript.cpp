@@ -9,6 +9,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "presentation/BusSound.h"
 
 namespace {
 constexpr float kBrakeDrag = 5.0f;
@@ -54,6 +55,7 @@ engine::Sequence DestinationScript::controlDestination() {
     Manager& manager = levelManager();
     manager.Cars[manager.Currentcar] = replacement;
     GameManager::Instance->miniMap->component<engine::MiniMap>().follow(replacement);
+    BusSound::doorOpened();
     fade("Fade_In");
     co_await engine::seconds(1);
 
@@ -228,7 +230,7 @@ engine::Sequence DestinationScript::endLevel() {
 
 void DestinationScript::reflect(engine::TypeBuilder<DestinationScript>& t) {
     t.field("destination", &DestinationScript::destination)
-        .field("next", &DestinationScript::next)
+        .field("next", &DestinationScript::next).optional()
         .field("statement", &DestinationScript::statement)
         .field("destMesh", &DestinationScript::destMesh)
         .field("fuel", &DestinationScript::fuel)

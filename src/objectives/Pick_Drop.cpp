@@ -4,6 +4,7 @@
 #include "level/Manager.h"
 #include "platform/anim/Animator.h"
 #include "platform/nav/NavMeshAgent.h"
+#include "presentation/BusSound.h"
 #include "presentation/Patrol.h"
 
 namespace {
@@ -39,6 +40,7 @@ engine::Sequence Pick_Drop::controlPickUp() {
         fade("Fade_Out");
         co_await engine::seconds(kDarkening);
         for (; i < Passengers.size(); ++i) setWalking(Passengers[i]);
+        BusSound::childrenBoarding(objectRef());
         switchLists();
         fade("Fade_In");
         co_await engine::seconds(kWalkBeforeLeaving);
@@ -50,6 +52,7 @@ engine::Sequence Pick_Drop::controlPickUp() {
             Passengers[l]->setActive(true);
             setWalking(Passengers[l]);
         }
+        BusSound::childrenBoarding(objectRef());
         switchLists();
         fade("Fade_In");
         co_await engine::seconds(kWalkBeforeLeaving);

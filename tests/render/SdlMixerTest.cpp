@@ -1,7 +1,8 @@
 // The desktop's sound device on SDL_mixer, on SDL's silent "dummy" audio driver: voices, their
-// volumes, stopping, clips that cannot be read, and the listener volume.
+// volumes, stopping, clips that cannot be read, the listener volume, and pausing.
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -84,6 +85,38 @@ TEST_F(SdlMixerTest, EachPlayIsAVoiceAtItsOwnVolumeUntilStopped) {
     EXPECT_FALSE(mixer->isPlaying(music));
     EXPECT_EQ(mixer->deviceVolume(music), -1);
     EXPECT_TRUE(mixer->isPlaying(click)) << "stopping one voice leaves the others";
+}
+
+TEST_F(SdlMixerTest, AVoicesNewVolumeIsScaledByItsGroupsVolume) {
+    ASSERT_TRUE(mixer);
+    mixer->setGroupVolume(SoundGroup::Effects, 0.5f);
+    const int engine = mixer->play({"music"}, 1, true, "Bus");
+    const int music = mixer->play({"music"}, 1, true, "Music", SoundGroup::Music);
+    EXPECT_EQ(mixer->deviceVolume(engine), 64);
+    mixer->setVolume(engine, 0.5f);  // the engine's loop fades as the bus slows
+    mixer->setVolume(music, 0.25f);
+    EXPECT_EQ(mixer->deviceVolume(engine), 32);
+    EXPECT_EQ(mixer->deviceVolume(music), 32);
+    mixer->setGroupVolume(SoundGroup::Effects, 1);  // the settings: the new volume stays
+    EXPECT_EQ(mixer->deviceVolume(engine), 64);
+    mixer->stop(engine);
+    mixer->setVolume(engine, 1);  // an ended voice: nothing else changes
+    EXPECT_EQ(mixer->deviceVolume(music), 32);
+}
+
+TEST_F(SdlMixerTest, WhilePausedEveryVoiceHoldsAndSoDoThosePlayedMeanwhile) {
+    ASSERT_TRUE(mixer);
+    const int engine = mixer->play({"music"}, 1, true, "Bus");
+    mixer->pause();  // a full-screen ad
+    EXPECT_EQ(Mix_Paused(-1), 1);
+    const int horn = mixer->play({"click"}, 1, false, "Bus");
+    EXPECT_EQ(Mix_Paused(-1), 2) << "a horn played under the ad is not heard";
+    EXPECT_TRUE(mixer->isPlaying(engine));
+    EXPECT_TRUE(mixer->isPlaying(horn));
+    mixer->resume();
+    EXPECT_EQ(Mix_Paused(-1), 0);
+    mixer->play({"click"}, 1, false, "Menu");
+    EXPECT_EQ(Mix_Paused(-1), 0);
 }
 
 TEST_F(SdlMixerTest, StoppingAnEndedVoiceLeavesTheSoundThatTookItsChannel) {

@@ -13,7 +13,9 @@ float unit(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 int NullMixer::play(const AudioClip& clip, float volume, bool loop, const std::string& source,
                     SoundGroup group) {
     plays.push_back({clip.name, volume, detail::currentGameTime(), loop, source, group});
-    return static_cast<int>(plays.size());
+    const int voice = static_cast<int>(plays.size());
+    volumes[voice] = volume;
+    return voice;
 }
 
 void Audio::setMixer(std::unique_ptr<Mixer> m) {
@@ -21,6 +23,15 @@ void Audio::setMixer(std::unique_ptr<Mixer> m) {
     mixer_->setListenerVolume(listenerVolume_);
     for (SoundGroup group : {SoundGroup::Effects, SoundGroup::Music})
         mixer_->setGroupVolume(group, groupVolume(group));
+    if (held()) mixer_->pause();
+}
+
+void Audio::hold(AudioHold reason, bool held) {
+    const bool wasHeld = this->held();
+    const unsigned bit = 1u << static_cast<unsigned>(reason);
+    holds_ = held ? holds_ | bit : holds_ & ~bit;
+    if (this->held() && !wasHeld) mixer_->pause();
+    if (!this->held() && wasHeld) mixer_->resume();
 }
 
 void Audio::setGroupVolume(SoundGroup group, float v) {

@@ -32,6 +32,7 @@ public:
             .field("loop", &AudioSource::loop)
             .field("playOnStart", &AudioSource::playOnStart)
             .field("volume", &AudioSource::volume)
+            .range(0, 1)
             .field("music", &AudioSource::music);
     }
 

@@ -80,13 +80,13 @@ int SdlMixer::play(const AudioClip& clip, float volume, bool loop, const std::st
     const auto slot = static_cast<std::size_t>(channel);
     volumeOnChannel_[slot] = volume;
     groupOnChannel_[slot] = group;
-    Mix_Volume(channel,
-               deviceLevel(volume * (group == SoundGroup::Music ? musicVolume_ : effectsVolume_)));
+    Mix_Volume(channel, deviceLevel(volume * groupVolume(group)));
     if (Mix_PlayChannel(channel, c, loop ? -1 : 0) < 0) {
         log().warning("sound: '" + clip.name + "' played by '" + source +
                       "' cannot start: " + Mix_GetError());
         return 0;
     }
+    if (paused_) Mix_Pause(channel);
     voiceOnChannel_[static_cast<std::size_t>(channel)] = nextVoice_;
     return nextVoice_++;
 }
@@ -101,6 +101,14 @@ int SdlMixer::channelOf(int voice) const {
 
 void SdlMixer::stop(int voice) {
     if (const int channel = channelOf(voice); channel >= 0) Mix_HaltChannel(channel);
+}
+
+void SdlMixer::setVolume(int voice, float volume) {
+    const int channel = channelOf(voice);
+    if (channel < 0) return;
+    const auto slot = static_cast<std::size_t>(channel);
+    volumeOnChannel_[slot] = volume;
+    Mix_Volume(channel, deviceLevel(volume * groupVolume(groupOnChannel_[slot])));
 }
 
 bool SdlMixer::isPlaying(int voice) const { return channelOf(voice) >= 0; }
@@ -121,9 +129,15 @@ void SdlMixer::setGroupVolume(SoundGroup group, float v) {
 
 void SdlMixer::setListenerVolume(float v) { Mix_MasterVolume(deviceLevel(v)); }
 
-void SdlMixer::pause() { Mix_Pause(-1); }
+void SdlMixer::pause() {
+    paused_ = true;
+    Mix_Pause(-1);
+}
 
-void SdlMixer::resume() { Mix_Resume(-1); }
+void SdlMixer::resume() {
+    paused_ = false;
+    Mix_Resume(-1);
+}
 
 int SdlMixer::masterVolume() { return Mix_MasterVolume(-1); }
 

@@ -27,6 +27,7 @@ public:
     int play(const AudioClip& clip, float volume, bool loop, const std::string& source,
              SoundGroup group = SoundGroup::Effects) override;
     void stop(int voice) override;
+    void setVolume(int voice, float volume) override;
     void setListenerVolume(float v) override;
     void setGroupVolume(SoundGroup group, float v) override;
     void pause() override;
@@ -52,8 +53,12 @@ private:
     // What each channel's voice was played with, so that a group's new volume reaches it.
     std::vector<float> volumeOnChannel_;
     std::vector<SoundGroup> groupOnChannel_;
+    float groupVolume(SoundGroup group) const {
+        return group == SoundGroup::Music ? musicVolume_ : effectsVolume_;
+    }
     float musicVolume_ = 1, effectsVolume_ = 1;
     int nextVoice_ = 1;
+    bool paused_ = false;  // a sound played while paused starts paused
 };
 
 }  // namespace engine

@@ -22,6 +22,9 @@ public:
 
     DrivingAxes driving() const { return driving_; }
     void setDriving(DrivingAxes axes) { driving_ = axes; }
+    // The horn, held (the H key, the horn button of the driving controls).
+    bool horn() const { return horn_; }
+    void setHorn(bool held) { horn_ = held; }
 
     // Pointer (mouse or first touch) in window pixels, y down.
     Vec3 pointer() const { return pointer_; }
@@ -39,6 +42,7 @@ private:
     bool backPressed_ = false;
     bool backDown_ = false;
     DrivingAxes driving_;
+    bool horn_ = false;
     Vec3 pointer_;
 };
 

@@ -47,6 +47,11 @@ void DrivingControls::Brake(int pressed) {
     input().setDriving(axes);
 }
 
+void DrivingControls::Horn(int pressed) {
+    horn_ = pressed != 0;
+    input().setHorn(horn_);
+}
+
 void DrivingControls::activated() { activeControls().add(*this); }
 
 void DrivingControls::deactivated() {
@@ -58,6 +63,7 @@ void DrivingControls::deactivated() {
     }
     if (throttle_) Accelerate(0);
     if (brake_) Brake(0);
+    if (horn_) Horn(0);
 }
 
 }  // namespace engine

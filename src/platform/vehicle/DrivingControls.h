@@ -14,6 +14,7 @@ public:
     void SteerRight(int pressed);
     void Accelerate(int pressed);
     void Brake(int pressed);
+    void Horn(int pressed);
 
     // Whether any driving controls are active now.
     static bool shown();
@@ -25,7 +26,8 @@ public:
         t.op("SteerLeft", &DrivingControls::SteerLeft)
             .op("SteerRight", &DrivingControls::SteerRight)
             .op("Accelerate", &DrivingControls::Accelerate)
-            .op("Brake", &DrivingControls::Brake);
+            .op("Brake", &DrivingControls::Brake)
+            .op("Horn", &DrivingControls::Horn);
     }
 
 private:
@@ -35,6 +37,7 @@ private:
     bool right_ = false;
     bool throttle_ = false;
     bool brake_ = false;
+    bool horn_ = false;
 };
 
 }  // namespace engine

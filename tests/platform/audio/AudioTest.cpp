@@ -1,6 +1,7 @@
 // Audio sources against the recording mixer: one-shots at their volume, music tracks that a
 // switch turns off and on, sources that may not play, the listener volume, and the music and
-// effects volumes of the settings.
+// effects volumes of the settings, voices whose volume changes, and the reasons that hold the
+// whole mixer.
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,44 @@ TEST_F(AudioTest, MusicAndEffectsHaveVolumesOfTheirOwnThatReachEveryMixer) {
     audio().setMixer(std::make_unique<NullMixer>());  // the desktop mixer comes after the start
     EXPECT_EQ(mixer().musicVolume, 1);
     EXPECT_EQ(mixer().effectsVolume, 0);
+}
+
+TEST_F(AudioTest, TheMixerIsHeldWhileAnyReasonHoldsIt) {
+    struct Step {
+        const char* name;
+        AudioHold reason;
+        bool held;
+        bool paused;
+    };
+    const Step steps[] = {
+        {"an ad covers the game", AudioHold::FullScreenAd, true, true},
+        {"the window loses the focus under it", AudioHold::FocusLost, true, true},
+        {"the focus comes back under the ad", AudioHold::FocusLost, false, true},
+        {"the ad closes", AudioHold::FullScreenAd, false, false},
+        {"the focus goes", AudioHold::FocusLost, true, true},
+        {"and goes again (no second hold)", AudioHold::FocusLost, true, true},
+        {"and comes back", AudioHold::FocusLost, false, false},
+        {"an ad that closes without opening", AudioHold::FullScreenAd, false, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        audio().hold(s.reason, s.held);
+        EXPECT_EQ(audio().held(), s.paused);
+        EXPECT_EQ(mixer().paused, s.paused);
+    }
+    audio().hold(AudioHold::FocusLost, true);
+    audio().setMixer(std::make_unique<NullMixer>());  // the desktop mixer comes while held
+    EXPECT_TRUE(mixer().paused);
+    audio().hold(AudioHold::FocusLost, false);
+    EXPECT_FALSE(mixer().paused);
+}
+
+TEST_F(AudioTest, AVoicesVolumeIsRecordedAsPlayedThenAsSet) {
+    const int engine = audio().mixer().play({"engine_idle"}, 0.6f, true, "Bus");
+    EXPECT_FLOAT_EQ(mixer().volumes[engine], 0.6f);
+    audio().mixer().setVolume(engine, 0.2f);
+    EXPECT_FLOAT_EQ(mixer().volumes[engine], 0.2f);
+    EXPECT_FLOAT_EQ(mixer().plays[0].volume, 0.6f) << "the play keeps the volume it started at";
 }
 
 TEST_F(AudioTest, ClipsAndSettingsAreSetByNameAsScenesSetThem) {
