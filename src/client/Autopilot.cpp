@@ -13,10 +13,6 @@
 #include "frontend/CLManager.h"
 #include "level/GameManager.h"
 #include "level/Manager.h"
-#include "objectives/CheckPointScript.h"
-#include "objectives/DestinationScript.h"
-#include "objectives/Parking.h"
-#include "objectives/Pick_Drop.h"
 #include "platform/ads/HouseAds.h"
 #include "platform/content/SceneManager.h"
 #include "platform/content/StreetGrid.h"
@@ -28,6 +24,7 @@
 #include "platform/vehicle/DrivingControls.h"
 #include "platform/vehicle/VehicleController.h"
 #include "presentation/CutScene.h"
+#include "presentation/ObjectiveZones.h"
 #include "presentation/Patrol.h"
 #include "presentation/TransformRigidBody.h"
 #include "presentation/carRotator.h"
@@ -164,40 +161,6 @@ struct Clickable {
     Role role;
 };
 
-enum class ZoneKind { Checkpoint, StoppingPoint, Stop, LevelEnd, Boarding, Parking, ParkingSpot };
-
-const char* describe(ZoneKind k) {
-    switch (k) {
-        case ZoneKind::Checkpoint:
-            return "checkpoint";
-        case ZoneKind::StoppingPoint:
-            return "stopping checkpoint";
-        case ZoneKind::Stop:
-            return "stop";
-        case ZoneKind::LevelEnd:
-            return "level end";
-        case ZoneKind::Boarding:
-            return "boarding zone";
-        case ZoneKind::Parking:
-            return "parking checkpoint";
-        case ZoneKind::ParkingSpot:
-            return "parking spot";
-    }
-    return "zone";
-}
-
-// A zone the bus stops in rather than driving through.
-bool holds(ZoneKind k) { return k != ZoneKind::Checkpoint && k != ZoneKind::Parking; }
-
-struct Zone {
-    Ref<SceneObject> object;
-    Ref<engine::Component> component;
-    Ref<engine::Collider> trigger;
-    ZoneKind kind;
-    std::string path;
-    bool visited = false;  // the bus has been inside it while it was open
-};
-
 }  // namespace
 
 // The last map and what it was made of: every level of the city drives over the same streets, so
@@ -243,7 +206,7 @@ struct Autopilot::Play {
     Ref<GameManager> controller;
     int level = 0;
     bool won = false;
-    std::vector<Zone> zones;
+    std::vector<ObjectiveZone> zones;
     std::vector<Ref<CutScene>> cutScenes;
     std::vector<int> open;  // the zones the bus may enter next, as last seen
     bool inZone = false;    // the bus is inside one of the level's zones
@@ -385,27 +348,9 @@ struct Autopilot::Play {
             holding = std::string("the level has no root: ") + e.what();
             return;
         }
+        zones = collectObjectiveZones(root);
         walk(root, [&](const SceneObject& o) {
             if (const auto cs = o.getComponent<CutScene>()) cutScenes.push_back(cs);
-            const Ref<engine::Collider> trigger = colliderOf(o, true);
-            if (!trigger) return;
-            Zone z{o.self(), {}, trigger, ZoneKind::Checkpoint, o.path()};
-            if (const auto d = o.getComponent<DestinationScript>()) {
-                z.component = d;
-                z.kind = d->destination ? ZoneKind::LevelEnd : ZoneKind::Stop;
-            } else if (const auto cp = o.getComponent<CheckPointScript>()) {
-                z.component = cp;
-                z.kind = cp->increaseDrag ? ZoneKind::StoppingPoint : ZoneKind::Checkpoint;
-            } else if (const auto pd = o.getComponent<Pick_Drop>()) {
-                z.component = pd;
-                z.kind = ZoneKind::Boarding;
-            } else if (const auto pk = o.getComponent<Parking>()) {
-                z.component = pk;
-                z.kind = pk->NoPoint ? ZoneKind::ParkingSpot : ZoneKind::Parking;
-            } else {
-                return;
-            }
-            zones.push_back(std::move(z));
         });
         // The level's own cut scene hangs from the bus spawner rather than the level root.
         if (const Manager* m = gm.object().getComponent<Manager>().tryGet()) {
@@ -416,29 +361,6 @@ struct Autopilot::Play {
         }
     }
 
-    // Whether the zone is still to be entered: its marker still shows, or, without a marker,
-    // the bus has not been inside it yet.
-    static bool isOpen(const Zone& z) {
-        auto shows = [&](const Ref<SceneObject>& marker) {
-            return marker.isNull() ? !z.visited : alive(marker);
-        };
-        switch (z.kind) {
-            case ZoneKind::Checkpoint:
-            case ZoneKind::StoppingPoint:
-                return shows(static_cast<CheckPointScript&>(*z.component).mesh);
-            case ZoneKind::Stop:
-                return shows(static_cast<DestinationScript&>(*z.component).destMesh);
-            case ZoneKind::LevelEnd:
-                return !z.visited && shows(static_cast<DestinationScript&>(*z.component).destMesh);
-            case ZoneKind::Boarding:
-                return !z.visited;
-            case ZoneKind::Parking:
-            case ZoneKind::ParkingSpot:
-                return shows(static_cast<Parking&>(*z.component).parking);
-        }
-        return false;
-    }
-
     std::vector<int> openZones(const Footprint& busFoot) {
         Footprint inner = busFoot;
         inner.halfX = std::max(0.1f, inner.halfX - 0.2f);
@@ -446,11 +368,9 @@ struct Autopilot::Play {
         std::vector<int> out;
         inZone = false;
         for (std::size_t i = 0; i < zones.size(); ++i) {
-            Zone& z = zones[i];
-            const engine::Collider* t = z.trigger.tryGet();
-            if (!alive(z.object) || !z.component.tryGet() || !t || !t->isActiveAndEnabled())
-                continue;
-            const Footprint zf = footprintOf(*t);
+            ObjectiveZone& z = zones[i];
+            if (!isLive(z)) continue;
+            const Footprint zf = footprintOf(*z.trigger);
             const bool inside =
                 zf.bottom < busFoot.top && busFoot.bottom < zf.top && overlaps(inner, zf);
             inZone = inZone || inside;
@@ -472,7 +392,7 @@ struct Autopilot::Play {
             if (const CutScene* cs = r.tryGet();
                 cs && cs->isActiveAndEnabled() && alive(cs->cutSceneCamera))
                 return "a cut scene is running";
-        for (const Zone& z : zones)
+        for (const ObjectiveZone& z : zones)
             if (z.kind == ZoneKind::Boarding && z.visited && alive(z.object))
                 return "students are boarding";
         return {};
@@ -534,11 +454,7 @@ struct Autopilot::Play {
             return;
         }
         makeMap(busFoot);
-        // The level end comes last: every other open zone is on the way to it.
-        std::vector<int> candidates;
-        for (int i : open)
-            if (zones[i].kind != ZoneKind::LevelEnd) candidates.push_back(i);
-        if (candidates.empty()) candidates = open;
+        const std::vector<int> candidates = nextObjectives(zones, open);
         std::vector<Footprint> goals;
         for (int i : candidates) goals.push_back(footprintOf(*zones[i].trigger));
         const engine::VehicleController* vc =
@@ -557,7 +473,7 @@ struct Autopilot::Play {
             return;
         }
         target = candidates[route->goal];
-        limits.endSpeed = holds(zones[target].kind) ? 0 : kPassSpeed;
+        limits.endSpeed = holdsBus(zones[target].kind) ? 0 : kPassSpeed;
         shapeSpeeds(*route, limits);
         follower.emplace(std::move(*route), steering);
     }

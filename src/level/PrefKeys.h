@@ -46,6 +46,9 @@ inline constexpr const char* kMusicOn = "settings.musicOn";                    /
 inline constexpr const char* kMusicVolume = "settings.musicVolume";            // percent; 100
 inline constexpr const char* kEffectsVolume = "settings.effectsVolume";        // percent; 100
 inline constexpr const char* kSteerSensitivity = "settings.steerSensitivity";  // 50..200; 100
+// Kept by the engine's own components under these names: engine::kCameraViewKey
+// ("settings.camera", the driving camera's view) and engine::kMiniMapZoomKey
+// ("settings.minimapZoom").
 inline int setting(const char* key, int fallback) {
     return engine::prefs().hasKey(key) ? engine::prefs().getInt(key) : fallback;
 }

@@ -1,8 +1,10 @@
 #include "GameTypes.h"
 
 #include "platform/core/Engine.h"
+#include "presentation/BusSound.h"
 #include "presentation/CutScene.h"
 #include "presentation/CutSceneMan.h"
+#include "presentation/Guidance.h"
 #include "presentation/ImageFader.h"
 #include "presentation/Patrol.h"
 #include "presentation/RotateCamera.h"
@@ -22,4 +24,6 @@ void registerPresentationTypes() {
     r.add<RotateCamera>("RotateCamera");
     r.add<ImageFader>("ImageFader");
     r.add<Patrol>("Patrol");
+    r.add<Guidance>("Guidance");
+    r.add<BusSound>("BusSound");
 }

@@ -312,4 +312,23 @@ TEST_F(Screenshots, TheGameAtLevelOneShowsTheBusInTheLowerMiddle) {
     EXPECT_TRUE(shownIn(hiding(level, "bus", "bus"), kLowerMiddle, 0.02));
 }
 
+TEST_F(Screenshots, TheGuidanceArrowFloatsOverTheBus) {
+    if (missing("Splash") || missing("MainScene"))
+        GTEST_SKIP() << "the game's MainScene is not written yet";
+    Shot level = ofGame(kToMenu +
+                        "prefs set Level 1\n"
+                        "load MainScene\n"
+                        "until-active *GameManager:GameManager.instructionPanel 60\n"
+                        "call *GameManager GameManager.closeInstructionPanel\n"
+                        "run 1\n");
+    level.env = {{"SCHOOLBUS_AD_FILL", "interstitial=never,cached=never,video=never"}};
+    const Picture shown = take(level, "arrow-shown");
+    // The guidance shows the arrow itself whenever it has an objective: its parts are hidden.
+    for (const char* part : {"Shaft", "LeftArm", "RightArm"})
+        level.script += std::string("setactive GuidanceArrow/") + part + " false\n";
+    const Picture hidden = take(level, "arrow-hidden");
+    ASSERT_EQ(shown.width, hidden.width);
+    EXPECT_TRUE(shownIn(changeBetween(shown, hidden), {0.35, 0.12, 0.65, 0.5}, 0.003));
+}
+
 }  // namespace

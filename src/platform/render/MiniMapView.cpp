@@ -8,7 +8,7 @@ namespace engine {
 MiniMapFrame miniMapFrame(const MiniMap& map) {
     MiniMapFrame f;
     f.centre = map.center();
-    f.range = map.range > 0 ? map.range : 80;
+    f.range = map.viewRange();
     if (const SceneObject* t = map.target.tryGet()) {
         Vec3 h = t->forward();
         h.y = 0;
@@ -31,13 +31,20 @@ void collect(const SceneObject& o, const MiniMap& map, const MiniMapFrame& f, Sc
         float y = dot(rel, f.heading) / f.range;
         const float out = std::max(std::abs(x), std::abs(y));
         const bool atEdge = out > 1;
-        if (atEdge) {
-            x /= out;
-            y /= out;
-        }
         const float cx = rect.x + rect.width / 2, cy = rect.y + rect.height / 2;
-        icons.push_back(
-            {{cx + x * rect.width / 2, cy - y * rect.height / 2, 0}, marker->color, atEdge});
+        Vec3 direction;
+        if (atEdge) {
+            // Onto the square `inset` pixels inside the edge, along the line from the centre.
+            const float half = std::min(rect.width, rect.height) / 2;
+            const float keep = std::max(0.0f, half - mapEdgeInset(rect)) / half / out;
+            x *= keep;
+            y *= keep;
+            direction = Vec3{x * rect.width, -y * rect.height, 0}.normalized();
+        }
+        icons.push_back({{cx + x * rect.width / 2, cy - y * rect.height / 2, 0},
+                         marker->color,
+                         atEdge,
+                         direction});
     }
     for (const Ref<SceneObject>& child : o.children())
         if (const SceneObject* c = child.tryGet()) collect(*c, map, f, rect, icons);
@@ -51,6 +58,8 @@ std::vector<MapIcon> mapIcons(const MiniMap& map, const MiniMapFrame& frame, Scr
         if (const SceneObject* o = r.tryGet()) collect(*o, map, frame, rect, icons);
     return icons;
 }
+
+float mapEdgeInset(ScreenRect rect) { return 0.06f * std::min(rect.width, rect.height); }
 
 ScreenRect cornerMapRect(int windowW, int windowH) {
     const float side = 0.3f * static_cast<float>(std::min(windowW, windowH));

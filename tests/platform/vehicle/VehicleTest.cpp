@@ -14,6 +14,8 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/TriggerLog.h"
+#include "platform/prefs/PrefStore.h"
+#include "platform/render/Camera.h"
 #include "platform/vehicle/DrivingCamera.h"
 #include "platform/vehicle/DrivingControls.h"
 #include "platform/vehicle/VehicleController.h"
@@ -368,7 +370,9 @@ INSTANTIATE_TEST_SUITE_P(
 class FollowCamera : public Vehicle {
 protected:
     FollowCamera() {
+        engine::setPrefs(nullptr);  // no view chosen yet: the chase
         camera = s.w.createObject("DrivingCamera");
+        camera->addComponent<engine::Camera>();
         follow = &camera->addComponent<DrivingCamera>().get();
     }
     // Where the camera settles behind `bus`.
@@ -435,6 +439,81 @@ TEST_F(FollowCamera, JumpsToANewBus) {
     EXPECT_EQ(follow->target(), replacement);
     EXPECT_LT(engine::distance(camera->position(), behind(replacement)), 1e-3f);
     EXPECT_TRUE(looksAt(replacement));
+}
+
+// Where each view puts the camera about a bus turned 40 degrees, and which way it looks.
+struct ViewCase {
+    const char* name;
+    DrivingCamera::View view;
+};
+
+class CameraViews : public FollowCamera, public testing::WithParamInterface<ViewCase> {
+protected:
+    Vec3 placeOf(DrivingCamera::View v) const {
+        const float k = v == DrivingCamera::FarChase ? follow->farScale : 1;
+        if (v == DrivingCamera::DriverSeat)
+            return s.bus->position() + s.bus->rotation() * follow->seat;
+        return s.bus->position() - flat(s.bus->forward()).normalized() * (follow->distance * k) +
+               Vec3{0, follow->height * k, 0};
+    }
+};
+
+TEST_P(CameraViews, EachViewJumpsToItsPlaceAndKeepsWithTheBus) {
+    s.bus->setRotation(Quat::euler(0, 40, 0));
+    s.seconds(1);
+    while (DrivingCamera::view() != GetParam().view) follow->NextView();
+    EXPECT_LT(engine::distance(camera->position(), placeOf(GetParam().view)), 1e-3f)
+        << "in place at the switch, not closing in";
+    s.drive(1, 0.4f);
+    s.seconds(3);
+    s.drive(0, 0, 1);
+    s.seconds(2);
+    s.drive(0);
+    s.seconds(4);  // stopped, or nearly: rolling back slowly
+    EXPECT_LT(engine::distance(camera->position(), placeOf(GetParam().view)), 0.2f);
+    if (GetParam().view == DrivingCamera::DriverSeat) {
+        EXPECT_GT(engine::dot(camera->forward(), s.bus->forward()), 0.99f) << "looks ahead";
+        EXPECT_LT(camera->forward().y, 0) << "and a little down, at the road";
+    } else {
+        EXPECT_TRUE(looksAt(s.bus));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DrivingCamera, CameraViews,
+                         testing::Values(ViewCase{"Chase", DrivingCamera::Chase},
+                                         ViewCase{"FarChase", DrivingCamera::FarChase},
+                                         ViewCase{"DriverSeat", DrivingCamera::DriverSeat}),
+                         [](const testing::TestParamInfo<ViewCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+TEST_F(FollowCamera, TheViewsTakeTurnsAndTheChoiceIsStored) {
+    EXPECT_EQ(DrivingCamera::view(), DrivingCamera::Chase);
+    const DrivingCamera::View turns[] = {DrivingCamera::FarChase, DrivingCamera::DriverSeat,
+                                         DrivingCamera::Chase, DrivingCamera::FarChase};
+    for (DrivingCamera::View v : turns) {
+        follow->NextView();
+        EXPECT_EQ(DrivingCamera::view(), v);
+        EXPECT_EQ(engine::prefs().getInt(engine::kCameraViewKey), v);
+    }
+    engine::prefs().setInt(engine::kCameraViewKey, 7);
+    EXPECT_EQ(DrivingCamera::view(), DrivingCamera::Chase) << "a view unknown to this build";
+}
+
+TEST_F(FollowCamera, ANewDriveOpensInTheStoredView) {
+    engine::prefs().setInt(engine::kCameraViewKey, DrivingCamera::DriverSeat);
+    s.seconds(kFrame);
+    EXPECT_LT(engine::distance(camera->position(), s.bus->position() + follow->seat), 1e-3f);
+}
+
+TEST_F(FollowCamera, TheKeySwitchesOnlyADrivingCameraThatIsDrawn) {
+    s.seconds(kFrame);
+    EXPECT_TRUE(DrivingCamera::nextViewOfActiveCamera());
+    EXPECT_EQ(DrivingCamera::view(), DrivingCamera::FarChase);
+    Ref<SceneObject> shot = s.w.createObject("CutSceneCamera");
+    shot->addComponent<engine::Camera>()->depth = 1;  // a cut scene's, drawn over the driving one
+    EXPECT_FALSE(DrivingCamera::nextViewOfActiveCamera());
+    EXPECT_EQ(DrivingCamera::view(), DrivingCamera::FarChase);
 }
 
 // --- determinism ------------------------------------------------------------------------------
