@@ -3,15 +3,12 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <fstream>
 #include <iostream>
 #include <vector>
 
-#include "client/DesktopInput.h"
-#include "client/DesktopPause.h"
-#include "client/DesktopWindow.h"
+#include "client/DesktopEvents.h"
 #include "client/Script.h"
 #include "client/Values.h"
 #include "platform/app/App.h"
@@ -29,13 +26,6 @@ using Clock = std::chrono::steady_clock;
 
 // As early as the process's own start-up allows: for the time to the first drawn frame.
 const Clock::time_point kProcessStart = Clock::now();
-
-std::optional<long> positive(std::string_view text) {
-    long n = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (ec != std::errc() || end != text.data() + text.size() || n < 1) return std::nullopt;
-    return n;
-}
 
 // The first root object of the loaded scene: once it dies, the scene has been replaced.
 engine::Ref<engine::SceneObject> sceneMarker() {
@@ -58,215 +48,6 @@ double percentile(std::vector<double> v, double p) {
     const auto i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
     return v[std::min(i, v.size() - 1)];
 }
-
-// What the keys do; the arrows drive while the driving controls are shown and move the focus
-// between the buttons otherwise.
-std::optional<DrivingKey> drivingKeyOf(SDL_Keycode k) {
-    switch (k) {
-        case SDLK_w:
-        case SDLK_UP:
-            return DrivingKey::Accelerate;
-        case SDLK_s:
-        case SDLK_DOWN:
-            return DrivingKey::Brake;
-        case SDLK_a:
-        case SDLK_LEFT:
-            return DrivingKey::Left;
-        case SDLK_d:
-        case SDLK_RIGHT:
-            return DrivingKey::Right;
-        case SDLK_SPACE:
-            return DrivingKey::HardBrake;
-        default:
-            return std::nullopt;
-    }
-}
-
-std::optional<FocusMove> focusMoveOf(SDL_Keycode k) {
-    switch (k) {
-        case SDLK_UP:
-            return FocusMove::Up;
-        case SDLK_DOWN:
-            return FocusMove::Down;
-        case SDLK_LEFT:
-            return FocusMove::Left;
-        case SDLK_RIGHT:
-            return FocusMove::Right;
-        default:
-            return std::nullopt;
-    }
-}
-
-class Session {
-public:
-    Session(DesktopWindow& window, DesktopInput& input, bool interactive)
-        : window_(window), input_(input), interactive_(interactive) {}
-
-    // Handles the pending events; false once the player has closed the window. Runs that draw
-    // a set number of frames (pictures for tests, measurements) take no input from the devices,
-    // so that a pointer resting on the window changes nothing in them.
-    bool pumpEvents() {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) return false;
-            if (interactive_) handle(e);
-        }
-        return true;
-    }
-
-private:
-    void handle(const SDL_Event& e) {
-        switch (e.type) {
-            case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) pauseRunningLevel();
-                if (e.window.event == SDL_WINDOWEVENT_LEAVE) input_.mouseLeft();
-                break;
-            case SDL_KEYDOWN:
-                key(e.key, true);
-                break;
-            case SDL_KEYUP:
-                key(e.key, false);
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-                // Fingers arrive as their own events; the mouse events SDL makes of them are
-                // dropped.
-                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
-                    break;
-                if (e.type == SDL_MOUSEBUTTONDOWN)
-                    input_.pointerDown(DesktopInput::kMouse,
-                                       window_.toPixels(e.button.x, e.button.y));
-                else
-                    input_.pointerUp(DesktopInput::kMouse,
-                                     window_.toPixels(e.button.x, e.button.y));
-                break;
-            case SDL_MOUSEMOTION:
-                if (e.motion.which != SDL_TOUCH_MOUSEID)
-                    input_.pointerMoved(DesktopInput::kMouse,
-                                        window_.toPixels(e.motion.x, e.motion.y));
-                break;
-            case SDL_FINGERDOWN:
-            case SDL_FINGERMOTION:
-            case SDL_FINGERUP: {
-                const engine::Vec3 p{e.tfinger.x * static_cast<float>(window_.pixelWidth()),
-                                     e.tfinger.y * static_cast<float>(window_.pixelHeight()), 0};
-                const auto id = static_cast<std::int64_t>(e.tfinger.fingerId);
-                if (e.type == SDL_FINGERDOWN) input_.pointerDown(id, p);
-                if (e.type == SDL_FINGERMOTION) input_.pointerMoved(id, p);
-                if (e.type == SDL_FINGERUP) input_.pointerUp(id, p);
-                break;
-            }
-            case SDL_CONTROLLERDEVICEADDED:
-                if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which))
-                    engine::log().info(std::string("gamepad connected: ") +
-                                       SDL_GameControllerName(pad));
-                break;
-            case SDL_CONTROLLERDEVICEREMOVED:
-                if (SDL_GameController* pad = SDL_GameControllerFromInstanceID(e.cdevice.which))
-                    SDL_GameControllerClose(pad);
-                input_.gamepadRemoved();
-                break;
-            case SDL_CONTROLLERAXISMOTION: {
-                const float v = static_cast<float>(e.caxis.value) / 32767.0f;
-                if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) input_.gamepadSteer(v);
-                if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT)
-                    input_.gamepadTrigger(true, v);
-                if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT)
-                    input_.gamepadTrigger(false, v);
-                break;
-            }
-            case SDL_CONTROLLERBUTTONDOWN:
-                padButton(e.cbutton.button);
-                break;
-            default:
-                break;
-        }
-    }
-
-    void key(const SDL_KeyboardEvent& k, bool down) {
-        const SDL_Keycode code = k.keysym.sym;
-        const bool driving = engine::DrivingControls::shown();
-        if (const auto d = drivingKeyOf(code);
-            d && !k.repeat && (driving || !down || !focusMoveOf(code)))
-            input_.drivingKey(*d, down);
-        if (!down) return;
-        if (const auto m = focusMoveOf(code); m && !driving) input_.moveFocus(*m);
-        switch (code) {
-            case SDLK_ESCAPE:
-                if (!k.repeat) engine::input().pressBackKey();
-                break;
-            case SDLK_F11:
-                if (!k.repeat) window_.toggleFullscreen();
-                break;
-            case SDLK_TAB:
-                input_.moveFocus((k.keysym.mod & KMOD_SHIFT) ? FocusMove::Previous
-                                                             : FocusMove::Next);
-                break;
-            case SDLK_RETURN:
-            case SDLK_KP_ENTER:
-                if (!k.repeat) input_.activateFocus();
-                break;
-            case SDLK_SPACE:
-                if (!k.repeat && !driving) input_.activateFocus();
-                break;
-            case SDLK_p:
-            case SDLK_PAUSE:
-                if (!k.repeat) togglePause();
-                break;
-            case SDLK_LEFTBRACKET:
-            case SDLK_MINUS:
-            case SDLK_KP_MINUS:
-                input_.changeSensitivity(-1);
-                break;
-            case SDLK_RIGHTBRACKET:
-            case SDLK_EQUALS:
-            case SDLK_KP_PLUS:
-                input_.changeSensitivity(1);
-                break;
-            default:
-                break;
-        }
-    }
-
-    void padButton(std::uint8_t b) {
-        switch (b) {
-            case SDL_CONTROLLER_BUTTON_DPAD_UP:
-                input_.moveFocus(FocusMove::Up);
-                break;
-            case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-                input_.moveFocus(FocusMove::Down);
-                break;
-            case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-                input_.moveFocus(FocusMove::Left);
-                break;
-            case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-                input_.moveFocus(FocusMove::Right);
-                break;
-            case SDL_CONTROLLER_BUTTON_A:
-                input_.activateFocus();
-                break;
-            case SDL_CONTROLLER_BUTTON_B:
-            case SDL_CONTROLLER_BUTTON_BACK:
-                engine::input().pressBackKey();
-                break;
-            case SDL_CONTROLLER_BUTTON_START:
-                togglePause();
-                break;
-            case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
-                input_.changeSensitivity(-1);
-                break;
-            case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
-                input_.changeSensitivity(1);
-                break;
-            default:
-                break;
-        }
-    }
-
-    DesktopWindow& window_;
-    DesktopInput& input_;
-    bool interactive_;
-};
 
 struct FrameStats {
     std::vector<double> frameMs;  // between one frame shown and the next
@@ -350,7 +131,7 @@ private:
 // a service of the game's world, which outlives the window: it draws only while attached.
 class ScriptFrames : public engine::Service {
 public:
-    void attach(Presenter* presenter, Session* session) {
+    void attach(Presenter* presenter, DesktopEvents* session) {
         presenter_ = presenter;
         session_ = session;
     }
@@ -365,49 +146,10 @@ public:
 
 private:
     Presenter* presenter_ = nullptr;
-    Session* session_ = nullptr;
+    DesktopEvents* session_ = nullptr;
 };
 
 }  // namespace
-
-bool isDesktopOption(std::string_view name) {
-    return name == "--window-size" || name == "--frames" || name == "--screenshot" ||
-           name == "--frame-stats";
-}
-
-std::optional<std::string> setDesktopOption(DesktopOptions& o, std::string_view name,
-                                            std::string_view value) {
-    if (name == "--frames") {
-        const auto n = positive(value);
-        if (!n)
-            return "--frames takes a number of frames above 0, not '" + std::string(value) + "'";
-        o.frames = *n;
-    } else if (name == "--window-size") {
-        const auto x = value.find('x');
-        const auto w = x == std::string_view::npos ? std::nullopt : positive(value.substr(0, x));
-        const auto h = x == std::string_view::npos ? std::nullopt : positive(value.substr(x + 1));
-        if (!w || !h || *w < 320 || *h < 240 || *w > 8192 || *h > 8192)
-            return "--window-size takes WIDTHxHEIGHT from 320x240 to 8192x8192, not '" +
-                   std::string(value) + "'";
-        o.width = static_cast<int>(*w);
-        o.height = static_cast<int>(*h);
-    } else if (name == "--screenshot") {
-        o.screenshot = std::filesystem::path(value);
-    } else if (name == "--frame-stats") {
-        o.frameStats = std::filesystem::path(value);
-    }
-    return std::nullopt;
-}
-
-void printDesktopOptions(std::ostream& out) {
-    out << "  --window-size WxH   the window's size at start (default 1280x720)\n"
-           "  --frames N          draw N frames at the fixed frame time (after the script, if "
-           "any),\n"
-           "                      then exit\n"
-           "  --screenshot FILE   write the last of those frames to FILE as PNG (default 1 frame)\n"
-           "  --frame-stats FILE  write frame times, time to the first frame and peak memory as "
-           "JSON\n";
-}
 
 int runDesktop(Game& game, const DesktopOptions& options) {
     const long frames = options.frames > 0 ? options.frames : options.screenshot ? 1 : 0;
@@ -429,7 +171,7 @@ int runDesktop(Game& game, const DesktopOptions& options) {
     {
         Presenter presenter(window, options, frames);
         DesktopInput input;
-        Session session(window, input, interactive);
+        DesktopEvents session(window, input, interactive);
         if (options.script) {
             // Before measured frames the script runs undrawn, as fast as it can.
             ScriptFrames* shown = timed ? nullptr : &game.world().addService<ScriptFrames>();

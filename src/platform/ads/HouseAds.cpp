@@ -1,3 +1,12 @@
+// Index of this file
+// [SECTION] Fill settings
+// [SECTION] The shared core: history and overlay
+// [SECTION] Banner-and-interstitial network
+// [SECTION] Video network
+// [SECTION] Cached-interstitial network
+// [SECTION] The three together
+// [SECTION] Overlay components
+
 #include "platform/ads/HouseAds.h"
 
 #include <charconv>
@@ -15,7 +24,7 @@
 
 namespace engine {
 
-// --- Fill settings ------------------------------------------------------------------------------
+// --- Fill settings ---
 
 namespace {
 
@@ -108,7 +117,7 @@ std::string HouseAdEvent::text() const {
     return t;
 }
 
-// --- The shared core: history and overlay ------------------------------------------------
+// --- The shared core: history and overlay ---
 
 namespace {
 
@@ -264,8 +273,15 @@ public:
     void refreshBanners();
 
     // Calls `handler` on a thread of its own, as a network's SDK does, and returns once it has
-    // run, so that the frame in which the game sees the news is the same in every run.
-    static void deliver(const std::function<void()>& handler) { std::thread(handler).join(); }
+    // run, so that the frame in which the game sees the news is the same in every run. The
+    // browser build has no threads: there the handler runs on the game's, at the same moment.
+    static void deliver(const std::function<void()>& handler) {
+#ifdef __EMSCRIPTEN__
+        handler();
+#else
+        std::thread(handler).join();
+#endif
+    }
 
     HouseAdSettings settings;
     std::vector<HouseAdEvent> history;
@@ -292,8 +308,7 @@ private:
     std::vector<std::weak_ptr<HouseBanner>> bannerViews_;  // kept on screen while they show
 };
 
-// --- Banner-and-interstitial network
-// --------------------------------------------------------------
+// --- Banner-and-interstitial network ---
 
 class HouseBanner : public BannerView {
 public:
@@ -427,8 +442,7 @@ private:
     std::shared_ptr<HouseAdCore> core_;
 };
 
-// --- Video network
-// ----------------------------------------------------------------------------------
+// --- Video network ---
 
 class HouseVideoAdNetwork : public VideoAdNetwork {
 public:
@@ -489,8 +503,7 @@ private:
     bool started_ = false;
 };
 
-// --- Cached-interstitial network
-// --------------------------------------------------------------------
+// --- Cached-interstitial network ---
 
 class HouseCachedInterstitialNetwork : public CachedInterstitialNetwork {
 public:
@@ -533,8 +546,7 @@ private:
 
 }  // namespace
 
-// --- The three together
-// -----------------------------------------------------------------------------
+// --- The three together ---
 
 HouseAds::HouseAds(const HouseAdSettings& settings)
     : core_(std::make_shared<HouseAdCore>(settings)) {
@@ -553,8 +565,7 @@ const std::vector<HouseAdEvent>& HouseAds::history() const { return core_->histo
 
 void installHouseAds(const HouseAdSettings& settings) { HouseAds(settings).install(); }
 
-// --- Overlay components
-// -----------------------------------------------------------------------------
+// --- Overlay components ---
 
 void HouseAdOverlay::update() {
     if (std::shared_ptr<HouseAdCore> c = core.lock()) c->refreshBanners();

@@ -156,6 +156,7 @@ public:
             .field("closeButton", &HouseAdPanel::closeButton)
             .field("closeLabel", &HouseAdPanel::closeLabel)
             .field("countdown", &HouseAdPanel::countdown)
+            .optional()
             .op("Close", &HouseAdPanel::Close);
     }
 };

@@ -1,7 +1,9 @@
 #include "platform/app/App.h"
 
+#ifndef __EMSCRIPTEN__  // the browser opens links itself: platform/web/WebApp.cpp
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +15,9 @@
 
 #include "platform/core/Log.h"
 
+#ifndef __EMSCRIPTEN__
 extern char** environ;
+#endif
 
 namespace engine {
 
@@ -24,6 +28,7 @@ struct App::Openers {
     std::vector<std::string> failures;  // log lines, written out by the game's thread
 };
 
+#ifndef __EMSCRIPTEN__
 namespace {
 
 // Waits for the opener to exit; returns what went wrong, or nothing.
@@ -44,6 +49,7 @@ std::string reap(pid_t pid, const std::string& program, const std::string& url) 
 }
 
 }  // namespace
+#endif
 
 App::App() : openers_(std::make_shared<Openers>()) {}
 
@@ -82,6 +88,7 @@ void App::quit() {
     log().info("quit requested");
 }
 
+#ifndef __EMSCRIPTEN__
 void App::launch(const std::string& url) {
     std::string program = opener_;
     std::string argument = url;
@@ -119,6 +126,7 @@ void App::launch(const std::string& url) {
         finish();  // no thread to be had: wait here rather than leave a zombie
     }
 }
+#endif
 
 void App::waitForOpeners() {
     {

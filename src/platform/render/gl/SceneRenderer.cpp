@@ -30,7 +30,7 @@ constexpr float kMapHeight = 500;
 constexpr float kHazeHides = 700;  // metres: the haze leaves under 0.1 % of a colour there // of
                                    // the top-down map's eye above its centre
 
-const char* kMeshVertex = R"(#version 330 core
+const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aModel0;
 layout(location = 2) in vec4 aModel1;
@@ -50,7 +50,7 @@ void main() {
 
 // Flat shading without normals: each triangle's normal from the screen-space derivatives of
 // its world position, turned towards the eye so that planes light the same from both sides.
-const char* kMeshFragment = R"(#version 330 core
+const char* kMeshFragment = R"(
 in vec3 vWorld;
 in vec4 vColor;
 uniform vec3 uEye;
@@ -74,7 +74,7 @@ void main() {
 )";
 
 // The sky: one triangle over the whole picture; each pixel's colour from its view direction.
-const char* kSkyVertex = R"(#version 330 core
+const char* kSkyVertex = R"(
 out vec2 vNdc;
 void main() {
     vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
@@ -83,7 +83,7 @@ void main() {
 }
 )";
 
-const char* kSkyFragment = R"(#version 330 core
+const char* kSkyFragment = R"(
 in vec2 vNdc;
 uniform mat4 uInverseViewProjection;
 uniform vec3 uEye;
@@ -103,7 +103,8 @@ void main() {
 
 unsigned compile(GLenum kind, const char* source, const char* name) {
     const GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
+    const char* parts[] = {kGlslHeader, source};
+    glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);

@@ -189,7 +189,7 @@ UiPainter::UiPainter(std::filesystem::path spritesDir,
         log().warning("ui: no DejaVu Sans font found; texts use ImGui's small built-in font");
         fonts_.push_back(io.Fonts->AddFontDefault());
     }
-    ImGui_ImplOpenGL3_Init("#version 330 core");
+    ImGui_ImplOpenGL3_Init(kGlslVersion);
 }
 
 UiPainter::~UiPainter() {
@@ -301,6 +301,17 @@ void UiPainter::drawMiniMap(ImDrawList& list, const MiniMap& map, ScreenRect rec
         const float radius = icon.atEdge ? unit * 0.9f : unit * 1.3f;
         list.AddCircleFilled(p, radius + 1.5f, IM_COL32(20, 20, 20, static_cast<int>(200 * alpha)));
         list.AddCircleFilled(p, radius, rgba(icon.color, alpha));
+        if (icon.atEdge) {
+            // A pointer beside the icon, the way the marker lies.
+            const ImVec2 d(icon.direction.x, icon.direction.y), n(-d.y, d.x);
+            const ImVec2 tip(p.x + d.x * radius * 2.6f, p.y + d.y * radius * 2.6f);
+            const ImVec2 l(p.x + d.x * radius * 1.3f + n.x * radius,
+                           p.y + d.y * radius * 1.3f + n.y * radius);
+            const ImVec2 r(p.x + d.x * radius * 1.3f - n.x * radius,
+                           p.y + d.y * radius * 1.3f - n.y * radius);
+            list.AddTriangleFilled(tip, l, r, rgba(icon.color, alpha));
+            list.AddTriangle(tip, l, r, IM_COL32(20, 20, 20, static_cast<int>(200 * alpha)), 1.2f);
+        }
     }
     // The followed vehicle at the centre, heading up.
     const ImVec2 c((a.x + b.x) / 2, (a.y + b.y) / 2);

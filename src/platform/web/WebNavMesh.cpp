@@ -1,0 +1,244 @@
+// The navigation mesh in the browser: the same Recast/Detour, as the page's @recast-navigation
+// module (browser/nav.mjs), which builds the tiled mesh and answers the queries. The game's side
+// is NavMesh as on the desktop; only the mesh lives in the page's module, under a number.
+//
+// Two differences from the desktop's build, both in what that module offers: tiles build one
+// after the other (the page has one thread), and obstacles are cut out by walls around their
+// footprint rather than by marking their cells, so that no walk crosses a building.
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/core/Log.h"
+#include "platform/nav/NavMesh.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float kOnMeshTolerance = 0.01f;  // as on the desktop: rounding on a polygon's edge
+constexpr int kTileCells = 128;
+constexpr int kMaxPathPoints = 2048;
+
+// The module's meshes are numbered from 1; a failed build answers -1, with the reason kept for
+// jsNavError().
+EM_JS(int, jsNavBuild,
+      (const float* vertices, int vertexCount, const int* indices, int indexCount,
+       const float* config),
+      { return Module.schoolbusNav.build(vertices, vertexCount, indices, indexCount, config); });
+EM_JS(char*, jsNavError, (), { return allocateUTF8(Module.schoolbusNav.lastError); });
+EM_JS(int, jsNavPolygons, (int mesh), { return Module.schoolbusNav.polygons(mesh); });
+EM_JS(void, jsNavFree, (int mesh), { Module.schoolbusNav.free(mesh); });
+EM_JS(int, jsNavNearest, (int mesh, const float* point, const float* half, float* out),
+      { return Module.schoolbusNav.nearest(mesh, point, half, out); });
+// The number of points written, or -1 start off the mesh, -2 end off it, -3 no walk between.
+EM_JS(int, jsNavPath,
+      (int mesh, const float* start, const float* end, const float* half, float* out,
+       int maxPoints),
+      { return Module.schoolbusNav.path(mesh, start, end, half, out, maxPoints); });
+
+std::string navError() {
+    char* text = jsNavError();
+    std::string error = text ? text : "the page's navigation module gave no reason";
+    std::free(text);
+    return error;
+}
+
+std::array<Vec3, 4> boxCorners(Vec3 centre, Vec3 halfExtents, float yawDegrees, float y) {
+    Quat turn = Quat::euler(0, yawDegrees, 0);
+    std::array<Vec3, 4> corners;
+    const float signs[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+    for (int i = 0; i < 4; ++i) {
+        Vec3 offset = turn * Vec3{signs[i][0] * halfExtents.x, 0, signs[i][1] * halfExtents.z};
+        corners[i] = {centre.x + offset.x, y, centre.z + offset.z};
+    }
+    return corners;
+}
+
+}  // namespace
+
+void NavMeshGeometry::addTriangles(std::span<const Vec3> triangleVertices,
+                                   std::span<const int> triangleIndices) {
+    const int base = static_cast<int>(vertices.size());
+    vertices.insert(vertices.end(), triangleVertices.begin(), triangleVertices.end());
+    for (int index : triangleIndices) indices.push_back(base + index);
+}
+
+void NavMeshGeometry::addBox(Vec3 centre, Vec3 halfExtents, float yawDegrees) {
+    std::array<Vec3, 4> top = boxCorners(centre, halfExtents, yawDegrees, centre.y + halfExtents.y);
+    const int quad[6] = {0, 1, 2, 0, 2, 3};
+    addTriangles(top, quad);
+}
+
+void NavMeshGeometry::addObstacle(Vec3 centre, Vec3 halfExtents, float yawDegrees) {
+    obstacles.push_back({centre, halfExtents, yawDegrees});
+}
+
+struct NavMesh::Detour {
+    int id = 0;  // the page's mesh
+    int polygonCount = 0;
+    float lift = 0;  // the mesh stands this much above the surfaces it was built from
+    ~Detour() { jsNavFree(id); }
+};
+
+NavMesh::NavMesh() = default;
+NavMesh::~NavMesh() = default;
+NavMesh::NavMesh(NavMesh&&) noexcept = default;
+NavMesh& NavMesh::operator=(NavMesh&&) noexcept = default;
+
+bool NavMesh::build(const NavMeshGeometry& geometry, const NavMeshDef& requested) {
+    detour_.reset();
+    def_ = requested;
+    NavMeshDef& def = def_;
+    auto fail = [](const std::string& why) {
+        log().error("navmesh build failed: " + why);
+        return false;
+    };
+    if (!(def.cellSize > 0 && def.cellHeight > 0 && def.agentHeight >= 3 * def.cellHeight &&
+          def.agentRadius >= 0 && def.maxClimb >= 0)) {
+        return fail("cell sizes must be positive and the agent at least three cells tall");
+    }
+    const int vertexCount = static_cast<int>(geometry.vertices.size());
+    for (int index : geometry.indices) {
+        if (index < 0 || index >= vertexCount) return fail("a triangle index is out of range");
+    }
+    if (geometry.indices.size() < 3) return fail("no walkable surfaces were given");
+
+    const float minUp = std::cos(def.maxSlope * kDegToRad);
+    double walkableArea = 0;  // seen from above
+    for (std::size_t t = 0; t + 2 < geometry.indices.size(); t += 3) {
+        const Vec3 a = geometry.vertices[static_cast<std::size_t>(geometry.indices[t])];
+        const Vec3 normal =
+            cross(geometry.vertices[static_cast<std::size_t>(geometry.indices[t + 1])] - a,
+                  geometry.vertices[static_cast<std::size_t>(geometry.indices[t + 2])] - a);
+        if (normal.length() > 0 && std::abs(normal.y) >= minUp * normal.length())
+            walkableArea += std::abs(normal.y) / 2;
+    }
+    if (def.maxWalkableCells > 0 &&
+        walkableArea > double(def.maxWalkableCells) * def.cellSize * def.cellSize) {
+        const float coarser = static_cast<float>(std::sqrt(walkableArea / def.maxWalkableCells));
+        char text[160];
+        std::snprintf(
+            text, sizeof(text),
+            "navmesh: %.0f m2 walkable, more than %d cells of %.2f m; building with %.2f m cells",
+            walkableArea, def.maxWalkableCells, def.cellSize, coarser);
+        log().info(text);
+        def.cellSize = coarser;
+    }
+
+    // The surfaces, then each obstacle's four walls, from a step below it to its top.
+    std::vector<Vec3> vertices = geometry.vertices;
+    std::vector<int> indices = geometry.indices;
+    for (const NavObstacle& o : geometry.obstacles) {
+        const Vec3 half = o.halfExtents + Vec3{def.cellSize / 2, 0, def.cellSize / 2};
+        const auto low =
+            boxCorners(o.centre, half, o.yawDegrees, o.centre.y - o.halfExtents.y - def.maxClimb);
+        const auto high = boxCorners(o.centre, half, o.yawDegrees, o.centre.y + o.halfExtents.y);
+        const int base = static_cast<int>(vertices.size());
+        vertices.insert(vertices.end(), low.begin(), low.end());
+        vertices.insert(vertices.end(), high.begin(), high.end());
+        for (int side = 0; side < 4; ++side) {
+            const int next = (side + 1) % 4;
+            for (int k : {side, next, 4 + next, side, 4 + next, 4 + side})
+                indices.push_back(base + k);
+        }
+    }
+    // As on the desktop, the voxels start half a cell below the lowest surface, so that a
+    // surface at a round height lands mid-voxel; the mesh then stands half a cell high, which
+    // the queries take off again.
+    Vec3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
+    for (const Vec3& v : vertices) {
+        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+    }
+    const float cellArea = def.cellSize * def.cellSize;
+    const int walkableRadius = static_cast<int>(std::ceil(def.agentRadius / def.cellSize));
+    const float config[] = {
+        def.cellSize,
+        def.cellHeight,
+        def.maxSlope,
+        std::ceil(def.agentHeight / def.cellHeight),
+        std::floor(def.maxClimb / def.cellHeight),
+        static_cast<float>(walkableRadius),
+        static_cast<float>(walkableRadius + 3),  // border
+        static_cast<float>(kTileCells),
+        std::floor(def.maxEdgeLength / def.cellSize),
+        def.maxSimplificationError,
+        std::floor(def.minRegionArea / cellArea),
+        std::floor(def.mergeRegionArea / cellArea),
+        6 * def.cellSize,  // detail sample distance
+        def.cellHeight,    // detail sample error
+        lo.x,
+        lo.y - def.cellHeight / 2,
+        lo.z,
+        hi.x,
+        hi.y,
+        hi.z,
+    };
+    static_assert(sizeof(Vec3) == 3 * sizeof(float));
+    const int id = jsNavBuild(&vertices[0].x, static_cast<int>(vertices.size()), indices.data(),
+                              static_cast<int>(indices.size()), config);
+    if (id < 0) return fail(navError());
+    auto detour = std::make_unique<Detour>();
+    detour->id = id;
+    detour->polygonCount = jsNavPolygons(id);
+    if (detour->polygonCount == 0) {
+        return fail("nothing walkable is left once agents keep clear of edges and buildings");
+    }
+    detour->lift = def.cellHeight / 2;
+    detour_ = std::move(detour);
+    return true;
+}
+
+bool NavMesh::empty() const { return detour_ == nullptr; }
+
+int NavMesh::polygonCount() const { return detour_ ? detour_->polygonCount : 0; }
+
+std::optional<Vec3> NavMesh::nearestPoint(Vec3 point, Vec3 halfExtents) const {
+    if (!detour_) return std::nullopt;
+    const Vec3 lifted = point + Vec3{0, detour_->lift, 0};
+    Vec3 nearest;
+    if (!jsNavNearest(detour_->id, &lifted.x, &halfExtents.x, &nearest.x)) return std::nullopt;
+    return nearest - Vec3{0, detour_->lift, 0};
+}
+
+bool NavMesh::isOnMesh(Vec3 point, float heightTolerance) const {
+    std::optional<Vec3> nearest =
+        nearestPoint(point, {kOnMeshTolerance, heightTolerance, kOnMeshTolerance});
+    if (!nearest) return false;
+    float dx = nearest->x - point.x;
+    float dz = nearest->z - point.z;
+    return dx * dx + dz * dz <= kOnMeshTolerance * kOnMeshTolerance &&
+           std::abs(nearest->y - point.y) <= heightTolerance;
+}
+
+NavPath NavMesh::findStraightPath(Vec3 start, Vec3 end, Vec3 halfExtents) const {
+    NavPath path;
+    if (!detour_) return path;
+    const Vec3 lift{0, detour_->lift, 0};
+    const Vec3 from = start + lift, to = end + lift;
+    std::vector<Vec3> points(kMaxPathPoints);
+    const int count =
+        jsNavPath(detour_->id, &from.x, &to.x, &halfExtents.x, &points[0].x, kMaxPathPoints);
+    if (count == -1) {
+        path.status = NavPathStatus::StartOffMesh;
+    } else if (count == -2) {
+        path.status = NavPathStatus::EndOffMesh;
+    } else if (count <= 0) {
+        path.status = NavPathStatus::Unreachable;
+    } else {
+        path.status = NavPathStatus::Found;
+        points.resize(static_cast<std::size_t>(count));
+        for (Vec3& p : points) p = p - lift;
+        path.points = std::move(points);
+    }
+    return path;
+}
+
+}  // namespace engine
