@@ -1,7 +1,6 @@
 // Index of this file
 // [SECTION] Settings and Recast helpers
 // [SECTION] Building a tile
-// [SECTION] Geometry
 // [SECTION] Building the mesh
 // [SECTION] Queries
 
@@ -72,18 +71,6 @@ private:
 };
 
 Vec3 toVec3(const float* v) { return {v[0], v[1], v[2]}; }
-
-// Footprint corners of a box turned about y, at height y, counter-clockwise seen from above.
-std::array<Vec3, 4> boxCorners(Vec3 centre, Vec3 halfExtents, float yawDegrees, float y) {
-    Quat turn = Quat::euler(0, yawDegrees, 0);
-    std::array<Vec3, 4> corners;
-    const float signs[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
-    for (int i = 0; i < 4; ++i) {
-        Vec3 offset = turn * Vec3{signs[i][0] * halfExtents.x, 0, signs[i][1] * halfExtents.z};
-        corners[i] = {centre.x + offset.x, y, centre.z + offset.z};
-    }
-    return corners;
-}
 
 // --- Building a tile ---
 
@@ -226,25 +213,6 @@ TileResult buildTile(const BuildInput& in, const TileJob& job) {
 }
 
 }  // namespace
-
-// --- Geometry ---
-
-void NavMeshGeometry::addTriangles(std::span<const Vec3> triangleVertices,
-                                   std::span<const int> triangleIndices) {
-    const int base = static_cast<int>(vertices.size());
-    vertices.insert(vertices.end(), triangleVertices.begin(), triangleVertices.end());
-    for (int index : triangleIndices) indices.push_back(base + index);
-}
-
-void NavMeshGeometry::addBox(Vec3 centre, Vec3 halfExtents, float yawDegrees) {
-    std::array<Vec3, 4> top = boxCorners(centre, halfExtents, yawDegrees, centre.y + halfExtents.y);
-    const int quad[6] = {0, 1, 2, 0, 2, 3};
-    addTriangles(top, quad);
-}
-
-void NavMeshGeometry::addObstacle(Vec3 centre, Vec3 halfExtents, float yawDegrees) {
-    obstacles.push_back({centre, halfExtents, yawDegrees});
-}
 
 // --- Building the mesh ---
 

@@ -3,6 +3,7 @@
 // scene load from the surfaces the scene marks walkable (sidewalks, school yards, floors), with
 // buildings cut out of it, and the Detour queries that agents plan their walks with.
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <span>
@@ -38,6 +39,10 @@ struct NavObstacle {
     float yawDegrees = 0;
     friend bool operator==(const NavObstacle&, const NavObstacle&) = default;
 };
+
+// The footprint corners of a box turned about y, at height y, counter-clockwise seen from above:
+// the top face of a walkable box, the walls of an obstacle.
+std::array<Vec3, 4> boxCorners(Vec3 centre, Vec3 halfExtents, float yawDegrees, float y);
 
 // What a mesh is built from. Triangles are walkable whichever way they are wound, as long as they
 // are no steeper than the mesh's maxSlope.
