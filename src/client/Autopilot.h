@@ -57,6 +57,7 @@ public:
     void closeFullScreenAd();
 
 private:
+    // Both in client/detail/AutopilotPlay.h, shared by the autopilot's sources alone.
     struct Play;      // what it knows of the scene being played
     struct MapCache;  // the map of the city it drives in, kept from scene to scene
     using Clock = std::chrono::steady_clock;

@@ -1,3 +1,14 @@
+// The autopilot's route planner: the map of where a bus can drive, routes over it, their speeds
+// and their following.
+//
+// Index of this file
+// [SECTION] Settings and geometry
+// [SECTION] Footprints
+// [SECTION] The map
+// [SECTION] Routes
+// [SECTION] Speeds
+// [SECTION] Following
+
 #include "client/AutopilotRoute.h"
 
 #include <algorithm>
@@ -10,6 +21,8 @@ namespace client {
 using engine::Vec3;
 
 namespace {
+
+// --- Settings and geometry ---
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kSqrt2 = 1.41421356f;
@@ -49,7 +62,7 @@ float turnRight(Vec3 from, Vec3 to) {
 
 }  // namespace
 
-// --- footprints -------------------------------------------------------------------------------
+// --- Footprints ---
 
 bool Footprint::contains(float x, float z, float margin) const {
     const float c = std::cos(yawDegrees * engine::kDegToRad);
@@ -96,7 +109,7 @@ bool overlaps(const Footprint& a, const Footprint& b) {
 
 float yawOf(Vec3 direction) { return std::atan2(direction.x, direction.z) / engine::kDegToRad; }
 
-// --- the map ----------------------------------------------------------------------------------
+// --- The map ---
 
 DriveMap::DriveMap(std::span<const Footprint> ground, std::span<const Footprint> obstacles,
                    std::span<const Footprint> streets, float busRadius, float cell)
@@ -227,6 +240,8 @@ std::vector<int> DriveMap::goalCells(const Footprint& goal) const {
     }
     return cells;
 }
+
+// --- Routes ---
 
 std::optional<Route> DriveMap::plan(Vec3 start, Vec3 heading, std::span<const Footprint> goals,
                                     const SpeedLimits& limits) const {
@@ -382,7 +397,7 @@ std::optional<Route> DriveMap::plan(Vec3 start, Vec3 heading, std::span<const Fo
     return route;
 }
 
-// --- speeds -----------------------------------------------------------------------------------
+// --- Speeds ---
 
 void shapeSpeeds(Route& route, const SpeedLimits& limits) {
     const std::size_t n = route.points.size();
@@ -412,7 +427,7 @@ void shapeSpeeds(Route& route, const SpeedLimits& limits) {
     }
 }
 
-// --- following --------------------------------------------------------------------------------
+// --- Following ---
 
 namespace {
 

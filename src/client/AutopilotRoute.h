@@ -7,6 +7,12 @@
 // pass (buildings, walls, kerbs, parked cars). Routes keep to the middle of the open space, away
 // from walls, and start ahead of the bus rather than behind it, since a bus turns around only in
 // a wide circle.
+//
+// Index of this file
+// [SECTION] Footprints
+// [SECTION] Routes and the map
+// [SECTION] Speeds
+// [SECTION] Following
 
 #include <optional>
 #include <span>
@@ -16,6 +22,8 @@
 #include "platform/input/Input.h"
 
 namespace client {
+
+// --- Footprints ---
 
 // A box seen from above: its centre, its half sizes along its own axes, its turn about the up
 // axis, and the heights of its bottom and top. Colliders, trigger zones and the bus are all
@@ -39,6 +47,8 @@ bool overlaps(const Footprint& a, const Footprint& b);
 
 // The yaw in degrees (about up, positive from +z towards +x) of a horizontal direction.
 float yawOf(engine::Vec3 direction);
+
+// --- Routes and the map ---
 
 // A route: points on the ground from the bus to its goal, the distance along the route at each
 // point, and the speed the bus should have there.
@@ -101,9 +111,13 @@ private:
     std::vector<float> laneOffset_;  // 0 in the middle of a lane, 1 at its edges
 };
 
+// --- Speeds ---
+
 // Gives each point of `route` its speed: slower the sharper the route turns there, braking in
 // time for every slower point ahead and for the end.
 void shapeSpeeds(Route& route, const SpeedLimits& limits);
+
+// --- Following ---
 
 // What the follower knows of the bus.
 struct BusState {
