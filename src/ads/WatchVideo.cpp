@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "level/PrefKeys.h"
+#include "GameKeys.h"
 #include "platform/ui/CanvasGroup.h"
 
 void WatchVideo::watchvideo() {}

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "GameKeys.h"
 #include "frontend/Settings.h"
-#include "level/PrefKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/render/gl/UiPainter.h"
 #include "platform/ui/Button.h"

@@ -5,8 +5,8 @@
 #include <regex>
 #include <stdexcept>
 
+#include "GameKeys.h"
 #include "client/Paths.h"
-#include "level/PrefKeys.h"
 #include "platform/app/App.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/HitTest.h"

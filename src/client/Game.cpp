@@ -18,11 +18,21 @@
 
 namespace client {
 
+namespace {
+engine::HouseAdTexts houseAdTexts() {
+    return {.banner = "Ad: Buckle up for every ride!",
+            .interstitial = "Thanks for riding with us!",
+            .video = "Ride along with the school bus!",
+            .cached = "Every stop is a new adventure!",
+            .rewardedPicture = "School bus adventures"};
+}
+}  // namespace
+
 Game::Game(const GameSettings& settings) : dataLock_(settings.dataDir), dt_(settings.dt) {
     game::registerAllTypes();
     addServices(settings.assetsDir);
     openPrefs(settings.dataDir);
-    engine::installHouseAds(engine::houseAdSettings());
+    engine::installHouseAds(engine::houseAdSettings(), houseAdTexts());
     engine::app().setNoticeView(engine::showNotice);
 }
 

@@ -18,6 +18,7 @@
 #include <regex>
 #include <stdexcept>
 
+#include "GameKeys.h"
 #include "client/Autopilot.h"
 #include "client/Paths.h"
 #include "client/Values.h"
@@ -197,6 +198,9 @@ const ScriptRunner::Command ScriptRunner::kCommands[] = {
     {"prefs", "prefs clear | prefs set KEY N", "erase the preference store / write a key",
      &ScriptRunner::prefs},
     {"load", "load SCENE", "request a scene load, as a component would", &ScriptRunner::load},
+    {"start-level", "start-level N",
+     "play level N with the levels before it won, its instructions closed",
+     &ScriptRunner::startLevel},
     {"frames", "frames N", "run N frames", &ScriptRunner::frames},
     {"run", "run SECONDS", "run frames for SECONDS of real (unscaled) time", &ScriptRunner::run},
     {"until-active", "until-active PATH S", "run until PATH is active in the hierarchy",
@@ -352,6 +356,22 @@ void ScriptRunner::load(Args& a) {
         throw BadScript("no scene named '" + std::string(name) + "' (" +
                         game_.scenes().fileOf(name).string() + " does not exist)");
     game_.scenes().loadScene(name);
+}
+
+// The way into a level that every level script takes: what the level selection writes, the
+// level's scene, and the instruction panel it opens on, waited for and closed.
+void ScriptRunner::startLevel(Args& a) {
+    const int level = parseInt(a.word("N"));
+    a.end();
+    if (level < 1) throw BadScript("levels count from 1");
+    engine::prefs().setInt(keys::kSavedLevel, level - 1);
+    engine::prefs().setInt(keys::kLevel, level);
+    Args scene{"MainScene"};
+    load(scene);
+    runFrames(1);
+    waitFor(activeIs("Panels/InstructionPanel", true), "20");
+    Args close{"Panels/InstructionPanel/CloseButton"};
+    click(close);
 }
 
 void ScriptRunner::frames(Args& a) {

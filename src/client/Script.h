@@ -44,6 +44,7 @@ private:
 
     void prefs(Args& a);
     void load(Args& a);
+    void startLevel(Args& a);
     void frames(Args& a);
     void run(Args& a);
     void untilActive(Args& a);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "level/PrefKeys.h"
+#include "GameKeys.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/Mixer.h"
 #include "platform/content/SceneManager.h"

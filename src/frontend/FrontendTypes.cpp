@@ -7,6 +7,7 @@
 #include "frontend/MainMenu.h"
 #include "frontend/MenuManager.h"
 #include "frontend/MusicOn.h"
+#include "platform/content/SceneManager.h"
 
 void registerFrontendTypes() {
     engine::Registry& r = engine::registry();
@@ -18,4 +19,6 @@ void registerFrontendTypes() {
     r.add<CLManager>("CLManager");
     r.add<InAppPurchase>("InAppPurchase");
     r.add<EraseConfirm>("EraseConfirm");
+    // The level menus ask for the level selection by the misspelt name its scene once had.
+    engine::SceneManager::addAlias("LevelSlector", "LevelSelector");
 }

@@ -1,7 +1,7 @@
+#include "GameKeys.h"
 #include "frontend/LoadingBeforeMenu.h"
 #include "frontend/LoadingScript.h"
 #include "frontend/MenuManager.h"
-#include "level/PrefKeys.h"
 #include "platform/content/SceneManager.h"
 #include "platform/prefs/PrefStore.h"
 

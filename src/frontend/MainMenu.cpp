@@ -1,9 +1,9 @@
 #include "frontend/MainMenu.h"
 
+#include "GameKeys.h"
 #include "ads/AdManager.h"
 #include "frontend/MusicOn.h"
 #include "frontend/Settings.h"
-#include "level/PrefKeys.h"
 #include "platform/app/App.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/content/SceneManager.h"

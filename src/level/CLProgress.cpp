@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "level/PrefKeys.h"
+#include "GameKeys.h"
 
 void CLProgress::reflect(engine::TypeBuilder<CLProgress>&) {}
 

@@ -5,10 +5,10 @@
 #include <limits>
 #include <string>
 
+#include "GameKeys.h"
 #include "ads/AdManager.h"
 #include "level/CLProgress.h"
 #include "level/Manager.h"
-#include "level/PrefKeys.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/Mixer.h"
 #include "platform/content/SceneManager.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "GameKeys.h"
 #include "level/GameManager.h"
-#include "level/PrefKeys.h"
 #include "platform/minimap/MiniMap.h"
 
 namespace {
@@ -45,6 +45,7 @@ engine::Ref<engine::SceneObject> playerBus() {
 Manager& levelManager() { return GameManager::Instance->object().component<Manager>(); }
 
 void Manager::started() {
+    gameManager_ = GameManager::Instance;
     animator = fader->component<engine::Animator>().self<engine::Animator>();
     Currentcar = engine::prefs().getInt(keys::kActivePlayer);
     if (Currentcar < 0 || Currentcar >= Cars.size()) {
@@ -54,7 +55,7 @@ void Manager::started() {
         Currentcar = 0;
     }
     // A stored level outside the missions is a free ride (-1), whatever its value.
-    const int lvl = GameManager::Instance->lvl;
+    const int lvl = gameManager_->lvl;
     openLevel = GameManager::isMissionLevel(lvl) ? lvl - 1 : -1;
     spawnCar();
 }
@@ -63,7 +64,7 @@ void Manager::placeBus(engine::Ref<engine::SceneObject> bus,
                        engine::Ref<engine::SceneObject> spawnPoint) {
     bus->setPose(spawnPoint->position(), spawnPoint->rotation());
     bus->setActive(true);
-    GameManager::Instance->miniMap->component<engine::MiniMap>().follow(bus);
+    gameManager_->miniMap->component<engine::MiniMap>().follow(bus);
 }
 
 void Manager::spawnCar() {
@@ -71,7 +72,7 @@ void Manager::spawnCar() {
     if (!GameManager::isMissionLevel(level)) {
         // Free ride (logged by the controller): nothing opens the driving controls but us.
         placeBus(Cars[Currentcar], spawnPoints[0]);
-        GameManager::Instance->showRccCanvas();
+        gameManager_->showRccCanvas();
         return;
     }
     placeBus(Cars[Currentcar], spawnPoints[openLevel]);
@@ -86,13 +87,13 @@ void Manager::spawnCar() {
 void Manager::update() {
     if (openLevel == kFuelLevel) drainFuel();
     if (openLevel == kCheckpointLevel) {
-        GameManager& gm = GameManager::Instance.get();
+        GameManager& gm = gameManager_.get();
         gm.checkPointCounterText->setTextUtf8(std::to_string(gm.checkPointCounter));
     }
 }
 
 void Manager::drainFuel() {
-    GameManager& gm = GameManager::Instance.get();
+    GameManager& gm = gameManager_.get();
     if (gm.levelEnded) return;  // the bus is at the pump, or the level is won
     engine::Image& filler = fillerImage.get();
     filler.setFillAmount(filler.fillAmount() + engine::deltaTime() * kFuelPerSecond);

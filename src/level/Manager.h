@@ -7,6 +7,8 @@
 #include "platform/core/Engine.h"
 #include "platform/ui/Image.h"
 
+class GameManager;
+
 class Manager : public engine::Component {
 public:
     engine::Ref<engine::Animator> animator;
@@ -48,6 +50,9 @@ private:
     void placeBus(engine::Ref<engine::SceneObject> bus,
                   engine::Ref<engine::SceneObject> spawnPoint);
     void drainFuel();
+
+    // The level controller of this scene, taken when the spawner starts.
+    engine::Ref<GameManager> gameManager_;
 };
 
 // The player's bus: element Currentcar of Cars of the level controller's bus spawner, looked up

@@ -45,31 +45,29 @@ constexpr double kDestinationHidden = 7;  // after the cut scene starts
 constexpr double kMarkerHidden = 3;       // after the destination goes off
 constexpr double kFuelGaugeDelay = 16;    // after the cut scene starts
 
-GameManager& controller() { return GameManager::Instance.get(); }
-
 // Looked up at each use: the destination may be switched by the level's zones in between.
-engine::MiniMapMarker& marker(const Mission& m) {
-    return (controller().*m.destination)->component<engine::MiniMapMarker>();
+engine::MiniMapMarker& marker(GameManager& gm, const Mission& m) {
+    return (gm.*m.destination)->component<engine::MiniMapMarker>();
 }
 
 }  // namespace
 
 engine::Sequence Manager::runMission(const Mission& m) {
     if (m.fuelGauge) fuelBar->component<engine::Animation>().Stop("FuelPopCenter");
-    controller().rccCanvas->setActive(false);
-    controller().instructionText->component<engine::Text>().setTextUtf8(m.instruction);
+    gameManager_->rccCanvas->setActive(false);
+    gameManager_->instructionText->component<engine::Text>().setTextUtf8(m.instruction);
     co_await engine::seconds(kCutSceneDelay);
 
-    if (m.destination && m.markerOffBeforeCutScene) marker(m).setActive(false);
+    if (m.destination && m.markerOffBeforeCutScene) marker(*gameManager_, m).setActive(false);
     CutScenes[openLevel]->setActive(true);
-    if (m.destination && !m.markerOffBeforeCutScene) marker(m).setActive(false);
+    if (m.destination && !m.markerOffBeforeCutScene) marker(*gameManager_, m).setActive(false);
 
     if (m.destination) {
         co_await engine::seconds(kDestinationHidden);
-        (controller().*m.destination)->setActive(false);
+        (gameManager_.get().*m.destination)->setActive(false);
         co_await engine::seconds(kMarkerHidden);
-        if (m.countdown) controller().timer->setActive(true);
-        marker(m).setActive(true);
+        if (m.countdown) gameManager_->timer->setActive(true);
+        marker(*gameManager_, m).setActive(true);
     }
     if (m.fuelGauge) {
         co_await engine::seconds(kFuelGaugeDelay);

@@ -2,10 +2,7 @@
 // with the fill from --ad-fill over SCHOOLBUS_AD_FILL, or (neither given) ads that never fill, so
 // that scripts about the levels meet no ads.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,62 +11,29 @@
 #include <string>
 #include <vector>
 
+#include "support/RunGame.h"
+#include "support/TempDir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string err;
-};
-
 class AdFillDriver : public ::testing::Test {
 protected:
-    AdFillDriver() {
-        std::string pattern = (fs::temp_directory_path() / "schoolbus-adfill-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dir_ = pattern;
-    }
-    ~AdFillDriver() override { fs::remove_all(dir_); }
-
     // Plays `script` headless in the opening scene of tests/ads/scenes, which carries the ad
     // manager; `env` is SCHOOLBUS_AD_FILL for the run, or unset.
-    Outcome play(const std::string& script, std::vector<std::string> extra,
-                 const std::optional<std::string>& env) const {
-        const fs::path in = dir_ / "script.txt", err = dir_ / "stderr.txt";
-        std::ofstream(in) << script;
+    testsupport::GameRun play(const std::string& script, std::vector<std::string> extra,
+                              const std::optional<std::string>& env) const {
         std::vector<std::string> args = {
-            SCHOOLBUS_BINARY, "--headless", "--assets",   SCHOOLBUS_TEST_DATA,
-            "--scene",        "Opening",    "--data-dir", (dir_ / "data").string(),
-            "--script",       "-"};
+            "--headless", "--assets",   SCHOOLBUS_TEST_DATA,      "--scene",
+            "Opening",    "--data-dir", (dir_ / "data").string(), "--script",
+            "-"};
         args.insert(args.end(), extra.begin(), extra.end());
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int inFd = open(in.c_str(), O_RDONLY);
-            const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int nullFd = open("/dev/null", O_WRONLY);
-            dup2(inFd, 0);
-            dup2(nullFd, 1);
-            dup2(errFd, 2);
-            if (env)
-                setenv("SCHOOLBUS_AD_FILL", env->c_str(), 1);
-            else
-                unsetenv("SCHOOLBUS_AD_FILL");
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(SCHOOLBUS_BINARY, argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        std::ifstream e(err);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-                {std::istreambuf_iterator<char>(e), {}}};
+        return testsupport::runGame(args, script, {{"SCHOOLBUS_AD_FILL", env}});
     }
 
 private:
-    fs::path dir_;
+    const testsupport::TempDir dir_{"adfill"};
 };
 
 // The menu's play placement shows the interstitial only when it has loaded.
@@ -99,17 +63,18 @@ TEST_F(AdFillDriver, TheFillComesFromTheCommandLineOverTheEnvironment) {
             "frames 1\n"
             "assert-exists HouseAds/Panels/Interstitial " +
             std::string(c.shown ? "true" : "false") + "\n";
-        const Outcome r = play(script, c.args, c.env);
+        const testsupport::GameRun r = play(script, c.args, c.env);
         EXPECT_EQ(r.status, 0) << r.err;
     }
 }
 
 TEST_F(AdFillDriver, AMalformedCommandLineFillStopsTheRunAndAMalformedEnvironmentIsLogged) {
-    const Outcome bad = play("", {"--ad-fill", "interstitial=sometimes"}, std::nullopt);
+    const testsupport::GameRun bad =
+        play("", {"--ad-fill", "interstitial=sometimes"}, std::nullopt);
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("--ad-fill: 'sometimes' is not a fill"), std::string::npos) << bad.err;
 
-    const Outcome logged = play("frames 1\n", {}, "sometimes");
+    const testsupport::GameRun logged = play("frames 1\n", {}, "sometimes");
     EXPECT_EQ(logged.status, 0) << logged.err;
     EXPECT_NE(logged.err.find("SCHOOLBUS_AD_FILL: 'sometimes' is not a fill"), std::string::npos)
         << logged.err;

@@ -12,11 +12,12 @@
 #include "GameTypes.h"
 #include "ads/AdIds.h"
 #include "ads/AdManager.h"
-#include "platform/ads/TestAdNetworks.h"
 #include "platform/app/App.h"
 #include "platform/content/SceneManager.h"
 #include "platform/core/Engine.h"
 #include "platform/prefs/PrefStore.h"
+#include "support/EngineTest.h"
+#include "support/TestAdNetworks.h"
 
 namespace {
 
@@ -25,20 +26,16 @@ using engine::SceneObject;
 
 std::string id(std::string_view v) { return std::string(v); }
 
-class AdTest : public ::testing::Test {
+class AdTest : public testsupport::EngineTest {
 protected:
     AdTest() {
         game::registerAllTypes();
-        engine::log().setEcho(false);
-        engine::log().clear();
         engine::app().reset();
         engine::setPrefs(nullptr);
         ads.install();
         // The opening scene of these tests: the ad manager and a splash object.
         w.addService<engine::SceneManager>(std::filesystem::path(SCHOOLBUS_TEST_DATA) / "scenes");
     }
-    ~AdTest() override { engine::log().setEcho(true); }
-
     // An ad manager object built as a scene load builds it, then one frame.
     Ref<SceneObject> enterScene() {
         Ref<SceneObject> o;
@@ -62,7 +59,6 @@ protected:
         return out;
     }
 
-    engine::World w;
     engine::TestAdNetworks ads;
 };
 

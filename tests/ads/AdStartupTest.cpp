@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "GameKeys.h"
 #include "HouseFixture.h"
 #include "ads/AdIds.h"
-#include "level/PrefKeys.h"
 #include "platform/ui/Button.h"
 
 namespace {

@@ -19,26 +19,22 @@
 #include "platform/prefs/PrefStore.h"
 #include "platform/ui/HitTest.h"
 #include "platform/ui/RectLayout.h"
+#include "support/EngineTest.h"
 
 namespace housetest {
 
 inline constexpr int kWindowW = 1280, kWindowH = 720;
 
-class HouseAdTest : public ::testing::Test {
+class HouseAdTest : public testsupport::EngineTest {
 protected:
     HouseAdTest() {
         game::registerAllTypes();
-        engine::log().setEcho(false);
-        engine::log().clear();
         engine::app().reset();
         engine::setPrefs(engine::PrefStore::inMemory());
         AdManager::instance = {};
         w.addService<engine::SceneManager>(std::filesystem::path(SCHOOLBUS_TEST_DATA) / "scenes");
     }
-    ~HouseAdTest() override {
-        engine::log().setEcho(true);
-        AdManager::instance = {};
-    }
+    ~HouseAdTest() override { AdManager::instance = {}; }
 
     engine::HouseAds& install(const engine::HouseAdSettings& settings = {}) {
         ads.emplace(settings);
@@ -99,7 +95,6 @@ protected:
         return out;
     }
 
-    engine::World w;
     std::optional<engine::HouseAds> ads;
 };
 

@@ -12,6 +12,7 @@
 #include "ads/SuccessBanner.h"
 #include "platform/app/App.h"
 #include "platform/core/Engine.h"
+#include "support/EngineTest.h"
 
 namespace {
 
@@ -49,17 +50,13 @@ TEST(PackageIds, OnlyReverseDomainIdsMakeAStorePage) {
     }
 }
 
-class Promotion : public ::testing::Test {
+class Promotion : public testsupport::EngineTest {
 protected:
     Promotion() {
         game::registerAllTypes();
-        engine::log().setEcho(false);
-        engine::log().clear();
         engine::app().reset();
         SuccessBanner::BannerNo = 0;  // as when the program starts
     }
-    ~Promotion() override { engine::log().setEcho(true); }
-
     // The log's warnings (the URL service logs every page it opens, as information).
     static std::vector<std::string> warnings() {
         std::vector<std::string> out;
@@ -87,7 +84,6 @@ protected:
         return b;
     }
 
-    engine::World w;
     Ref<engine::Image> image;
 };
 

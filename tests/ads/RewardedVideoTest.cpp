@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "GameKeys.h"
 #include "GameTypes.h"
 #include "ads/WatchVideo.h"
-#include "level/PrefKeys.h"
 #include "platform/ads/RewardedVideo.h"
-#include "platform/ads/TestAdNetworks.h"
 #include "platform/app/App.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "support/EngineTest.h"
+#include "support/TestAdNetworks.h"
 
 namespace {
 
@@ -24,12 +25,10 @@ using engine::SceneObject;
 using engine::VideoResult;
 
 // A popup's Watch button on a RewardedVideo bound to a WatchVideo, as the scenes bind them.
-class RewardedVideoTest : public ::testing::Test {
+class RewardedVideoTest : public testsupport::EngineTest {
 protected:
     RewardedVideoTest() {
         game::registerAllTypes();
-        engine::log().setEcho(false);
-        engine::log().clear();
         engine::app().reset();
         engine::setPrefs(engine::PrefStore::inMemory());
         nets.install();
@@ -53,10 +52,7 @@ protected:
         v.notAvailableOp = "ifvideonotwatched";
         w.frame(1.0 / 60);
     }
-    ~RewardedVideoTest() override {
-        engine::adNetworks() = {};
-        engine::log().setEcho(true);
-    }
+    ~RewardedVideoTest() override { engine::adNetworks() = {}; }
 
     engine::RewardedVideo& video() {
         if (!watch->getComponent<engine::RewardedVideo>())
@@ -71,7 +67,6 @@ protected:
         return n;
     }
 
-    engine::World w;
     engine::TestAdNetworks nets;
     Ref<SceneObject> offer, noVideo, watch;
 };

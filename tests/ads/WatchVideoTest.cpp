@@ -6,12 +6,13 @@
 #include <limits>
 #include <string>
 
+#include "GameKeys.h"
 #include "GameTypes.h"
 #include "ads/WatchVideo.h"
-#include "level/PrefKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/ui/CanvasGroup.h"
+#include "support/EngineTest.h"
 
 namespace {
 
@@ -20,12 +21,10 @@ using engine::SceneObject;
 
 // A menu screen: its main canvas (with the canvas group that blocks it), the offer popup, the
 // not-available popup (hidden), the coins text, and the component on an object of its own.
-class WatchVideoTest : public ::testing::Test {
+class WatchVideoTest : public testsupport::EngineTest {
 protected:
     WatchVideoTest() {
         game::registerAllTypes();
-        engine::log().setEcho(false);
-        engine::log().clear();
         engine::setPrefs(engine::PrefStore::inMemory());
         canvas = w.createObject("Canvas");
         canvas->addComponent<engine::Canvas>();
@@ -39,8 +38,6 @@ protected:
         video = &w.createObject("Rewards")->addComponent<WatchVideo>().get();
         wireAll();
     }
-    ~WatchVideoTest() override { engine::log().setEcho(true); }
-
     void wireAll() {
         video->CoinsText = coins;
         video->NotAvailPopup = notAvailable->getComponent<engine::Image>();
@@ -55,7 +52,6 @@ protected:
     }
     int total() const { return engine::prefs().getInt(keys::kTotalMoney); }
 
-    engine::World w;
     Ref<SceneObject> canvas, offer, notAvailable;
     Ref<engine::CanvasGroup> group;
     Ref<engine::Text> coins;
@@ -125,8 +121,8 @@ TEST_P(References, EmptyOnesAreSkipped) {
 INSTANTIATE_TEST_SUITE_P(
     Ops, References,
     ::testing::Values(
-        //                name, op, coins text, not-available, offer, canvas set; interactable before;
-        //                total, text, offer shown, not-available shown, interactable after
+        //                name, op, coins text, not-available, offer, canvas set; interactable
+        //                before; total, text, offer shown, not-available shown, interactable after
         RefsCase{"WatchedAllSet", "ifvideowatched", true, true, true, true, false, 500, "500",
                  false, false, true},
         RefsCase{"WatchedNoOfferLeavesTheCanvas", "ifvideowatched", true, true, false, true, false,

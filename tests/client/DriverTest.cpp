@@ -1,14 +1,10 @@
 // The schoolbus executable run as a player's script would run it: headless, on the fixture
 // scenes of tests/client/assets, a fresh data folder, the script on standard input.
 
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +12,8 @@
 #include <vector>
 
 #include "client/Driver.h"
+#include "support/RunGame.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using ::testing::AllOf;
@@ -26,10 +24,7 @@ using ::testing::StartsWith;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
+struct Outcome : testsupport::GameRun {
     std::vector<std::string> lines() const {
         std::vector<std::string> v;
         std::istringstream in(out);
@@ -45,49 +40,13 @@ std::string slurp(const fs::path& p) {
 
 class Driver : public ::testing::Test {
 protected:
-    Driver() {
-        std::string pattern = (fs::temp_directory_path() / "schoolbus-driver-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dir_ = pattern;
-    }
-    ~Driver() override { fs::remove_all(dir_); }
-
     fs::path dataDir() const { return dir_ / "data"; }
 
-    // Runs the binary with `args`, `input` on its standard input.
-    Outcome exec(const std::vector<std::string>& args, const std::string& input) const {
-        const fs::path in = dir_ / "stdin.txt", err = dir_ / "stderr.txt";
-        std::ofstream(in, std::ios::binary) << input;
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
-        pid_t pid = fork();
-        if (pid == 0) {
-            int inFd = open(in.c_str(), O_RDONLY);
-            int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(inFd, 0);
-            dup2(pipeFds[1], 1);
-            dup2(errFd, 2);
-            close(pipeFds[0]);
-            // No window system, whatever the machine running the tests has.
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
-            std::vector<char*> argv{const_cast<char*>(SCHOOLBUS_BINARY)};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(SCHOOLBUS_BINARY, argv.data());
-            _exit(127);
-        }
-        close(pipeFds[1]);
-        Outcome r;
-        char buf[4096];
-        for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;)
-            r.out.append(buf, static_cast<std::size_t>(n));
-        close(pipeFds[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.err = slurp(err);
-        return r;
+    // Runs the binary with `args`, `input` on its standard input, and no window system whatever
+    // the machine running the tests has.
+    static Outcome exec(const std::vector<std::string>& args, const std::string& input) {
+        return {testsupport::runGame(
+            args, input, {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}})};
     }
 
     // A script on standard input, headless, in the fixture menu.
@@ -101,7 +60,7 @@ protected:
     }
 
 private:
-    fs::path dir_;
+    const testsupport::TempDir dir_{"driver"};
 };
 
 TEST_F(Driver, EveryCommandOnTheFixtureMenu) {

@@ -17,6 +17,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "support/EngineTest.h"
 
 namespace clienttest {
 
@@ -49,14 +50,11 @@ public:
     }
 };
 
-class FixtureWorld : public ::testing::Test {
+class FixtureWorld : public testsupport::EngineTest {
 protected:
     FixtureWorld() {
-        engine::registerEngineTypes();
         engine::registry().add<Manager>("Manager");
         engine::registry().add<Links>("Links");
-        engine::log().setEcho(false);
-        engine::log().clear();
 
         auto make = [&](const char* name, engine::Ref<engine::SceneObject> parent = {}) {
             return w.createObject(name, parent);
@@ -100,9 +98,7 @@ protected:
         twinA = make("A", make("Twin"));
         twinB = make("B", make("Twin"));
     }
-    ~FixtureWorld() override { engine::log().setEcho(true); }
 
-    engine::World w;
     engine::Ref<engine::SceneObject> level, spawn0, spawn1, route, stop, sign, near, bus0, bus1,
         door, gameManager, ui, bar, caption, twinA, twinB;
     Manager* manager = nullptr;

@@ -20,6 +20,7 @@
 #include "platform/ads/HouseAds.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PrefStore.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -30,18 +31,11 @@ using ::testing::ElementsAre;
 // after a minute without headway.
 constexpr double kGameTimeLimit = 3600;
 
-std::filesystem::path freshDataDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "schoolbus-wholegame-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
 TEST(WholeGame, TheAutopilotWinsEveryLevelInOrderByDrivingFromAnEmptyStore) {
     engine::log().setEcho(false);
     engine::log().clear();
     engine::input().setDriving({});
-    const std::filesystem::path dataDir = freshDataDir();
+    const testsupport::TempDir dataDir("wholegame");
     const engine::HouseAdSettings fills = engine::houseAdSettings();
     engine::houseAdSettings() = {};
     {
@@ -75,7 +69,6 @@ TEST(WholeGame, TheAutopilotWinsEveryLevelInOrderByDrivingFromAnEmptyStore) {
     }
     engine::houseAdSettings() = fills;
     engine::log().setEcho(true);
-    std::filesystem::remove_all(dataDir);
 }
 
 }  // namespace

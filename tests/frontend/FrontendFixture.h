@@ -11,20 +11,19 @@
 
 #include "GameTypes.h"
 #include "ads/AdManager.h"
-#include "platform/ads/TestAdNetworks.h"
 #include "platform/audio/Mixer.h"
 #include "platform/content/SceneManager.h"
 #include "platform/core/Engine.h"
 #include "platform/prefs/PrefStore.h"
+#include "support/EngineTest.h"
+#include "support/TestAdNetworks.h"
 
 namespace fronttest {
 
-class FrontendTest : public ::testing::Test {
+class FrontendTest : public testsupport::EngineTest {
 protected:
     FrontendTest() {
         game::registerAllTypes();
-        engine::log().clear();
-        engine::log().setEcho(false);
         engine::setPrefs(engine::PrefStore::inMemory());
         engine::audio().recorder()->plays.clear();
         engine::audio().setGroupVolume(engine::SoundGroup::Music, 1);
@@ -38,10 +37,7 @@ protected:
         frames(1);
         shown().clear();
     }
-    ~FrontendTest() override {
-        engine::log().setEcho(true);
-        AdManager::instance = {};
-    }
+    ~FrontendTest() override { AdManager::instance = {}; }
 
     void frames(int n) {
         for (int i = 0; i < n; ++i) w.frame(1.0 / 60);
@@ -62,7 +58,6 @@ protected:
     // What appeared on screen: "interstitial", "video", "cached:<location>".
     std::vector<std::string>& shown() { return ads.journal->shown; }
 
-    engine::World w;
     engine::TestAdNetworks ads;
 };
 

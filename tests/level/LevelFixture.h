@@ -41,14 +41,13 @@
 #include <string>
 #include <vector>
 
+#include "GameKeys.h"
 #include "GameTypes.h"
 #include "ads/AdManager.h"
 #include "level/CLProgress.h"
 #include "level/GameManager.h"
 #include "level/Manager.h"
-#include "level/PrefKeys.h"
 #include "level/TimerScript.h"
-#include "platform/ads/TestAdNetworks.h"
 #include "platform/anim/Animation.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/App.h"
@@ -62,6 +61,8 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "support/EngineTest.h"
+#include "support/TestAdNetworks.h"
 
 namespace leveltest {
 
@@ -84,12 +85,10 @@ struct LevelScene {
     Ref<SceneObject> rccCanvas, fader, fuelBar, filler, timer, countdownText, miniMap;
 };
 
-class LevelFixture : public ::testing::Test {
+class LevelFixture : public testsupport::EngineTest {
 protected:
     LevelFixture() {
         game::registerAllTypes();
-        engine::log().setEcho(false);
-        engine::log().clear();
         engine::setPrefs(nullptr);
         engine::app().reset();
         engine::audio().setListenerVolume(1);
@@ -97,7 +96,6 @@ protected:
         ads.install();
         w.addService<engine::SceneManager>(scenesDir());
     }
-    ~LevelFixture() override { engine::log().setEcho(true); }
 
     static std::filesystem::path scenesDir() {
         return std::filesystem::path(__FILE__).parent_path() / "scenes";
@@ -193,7 +191,6 @@ protected:
     }
     const std::string& activeScene() const { return engine::scenes().activeScene(); }
 
-    engine::World w;
     engine::TestAdNetworks ads;
     LevelScene s;
 

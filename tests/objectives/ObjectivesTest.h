@@ -13,6 +13,7 @@
 
 #include "GameTypes.h"
 #include "platform/core/Engine.h"
+#include "support/EngineTest.h"
 
 namespace objectivestest {
 
@@ -82,15 +83,9 @@ inline bool allActive(const std::vector<engine::Ref<engine::SceneObject>>& list,
 }
 
 // A fresh world with every component type registered and a quiet, empty log.
-class WorldTest : public ::testing::Test {
+class WorldTest : public testsupport::EngineTest {
 protected:
-    WorldTest() {
-        game::registerAllTypes();
-        engine::log().clear();
-        engine::log().setEcho(false);
-    }
-    ~WorldTest() override { engine::log().setEcho(true); }
-
+    WorldTest() { game::registerAllTypes(); }
     engine::Ref<engine::SceneObject> make(const std::string& name,
                                           engine::Ref<engine::SceneObject> parent = {},
                                           bool active = true) {
@@ -114,8 +109,6 @@ protected:
     double timeUntil(const std::function<bool()>& holds, double limit) {
         return objectivestest::timeUntil(w, holds, limit);
     }
-
-    engine::World w;
 };
 
 }  // namespace objectivestest

@@ -20,6 +20,7 @@
 #include "platform/vehicle/DrivingControls.h"
 #include "platform/vehicle/VehicleController.h"
 #include "presentation/BusSound.h"
+#include "support/EngineTest.h"
 
 using namespace engine;
 
@@ -27,12 +28,10 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60;
 
-class BusSoundTest : public ::testing::Test {
+class BusSoundTest : public testsupport::EngineTest {
 protected:
     BusSoundTest() {
         game::registerAllTypes();
-        log().clear();
-        log().setEcho(false);
         input().reset();
         audio().setMixer(std::make_unique<NullMixer>());
         w.addService<BulletPhysics>();
@@ -66,7 +65,6 @@ protected:
         input().reset();
         setPrefs(nullptr);
         audio().setGroupVolume(SoundGroup::Effects, 1);
-        log().setEcho(true);
     }
 
     NullMixer& mixer() { return *audio().recorder(); }
@@ -101,7 +99,6 @@ protected:
                              [&](const PlayRecord& p) { return p.clip == clip; });
     }
 
-    World w;
     Ref<SceneObject> controls, bus;
     Ref<BusSound> sound;
 };

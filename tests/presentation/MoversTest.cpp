@@ -15,6 +15,7 @@
 #include "presentation/TransformRigidBody.h"
 #include "presentation/WheelRotator.h"
 #include "presentation/carRotator.h"
+#include "support/EngineTest.h"
 
 using namespace engine;
 
@@ -96,18 +97,12 @@ TEST_F(LevelMovers, SlideWithoutABodyLogsEveryFrame) {
 }
 
 // Rotators on their own, in a world of their own.
-class Movers : public ::testing::Test {
+class Movers : public testsupport::EngineTest {
 protected:
-    Movers() {
-        game::registerAllTypes();
-        log().clear();
-        log().setEcho(false);
-    }
-    ~Movers() override { log().setEcho(true); }
+    Movers() { game::registerAllTypes(); }
     void frames(int n) {
         for (int i = 0; i < n; ++i) w.frame(leveltest::kFrame);
     }
-    World w;
 };
 
 TEST_F(Movers, TurntableTurnsThirtyDegreesASecondAboutItsOwnUp) {

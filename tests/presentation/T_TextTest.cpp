@@ -13,6 +13,7 @@
 #include "platform/core/Engine.h"
 #include "platform/ui/Text.h"
 #include "presentation/T_Text.h"
+#include "support/EngineTest.h"
 
 using namespace engine;
 
@@ -27,17 +28,14 @@ struct Typed {
     std::u16string text;
 };
 
-class TypewriterTest : public ::testing::Test {
+class TypewriterTest : public testsupport::EngineTest {
 protected:
     TypewriterTest() {
         game::registerAllTypes();
-        log().clear();
-        log().setEcho(false);
         audio().recorder()->plays.clear();
         textObject = w.createObject("InstructionText");
         text = textObject->addComponent<Text>();
     }
-    ~TypewriterTest() override { log().setEcho(true); }
 
     // The typewriter, built as a scene load builds it; it starts typing on the first frame.
     T_Text& typewriter(std::u16string statement, std::u16string shown = {}) {
@@ -66,7 +64,6 @@ protected:
         return out;
     }
 
-    World w;
     Ref<SceneObject> textObject;
     Ref<Text> text;
     std::vector<Typed> history;

@@ -15,6 +15,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectLayout.h"
 #include "platform/vehicle/DrivingControls.h"
+#include "support/EngineTest.h"
 
 using namespace engine;
 using client::DesktopInput;
@@ -34,13 +35,10 @@ public:
     static void reflect(TypeBuilder<Clicks>& t) { t.op("Press", &Clicks::Press); }
 };
 
-class DesktopInputTest : public ::testing::Test {
+class DesktopInputTest : public testsupport::EngineTest {
 protected:
     DesktopInputTest() {
-        registerEngineTypes();
         registry().add<Clicks>("Clicks");
-        log().clear();
-        log().setEcho(false);
         engine::input().reset();
         setPrefs(PrefStore::inMemory());
         clicks = w.createObject("Receiver")->addComponent<Clicks>();
@@ -48,10 +46,7 @@ protected:
         ui->addComponent<Canvas>();
         devices.setWindowSize(kW, kH);
     }
-    ~DesktopInputTest() override {
-        log().setEcho(true);
-        engine::input().reset();
-    }
+    ~DesktopInputTest() override { engine::input().reset(); }
 
     // A UI object at (x, y) from the top-left corner of its parent (the window, or a parent
     // `parentHeight` pixels high), width x height pixels.
@@ -91,7 +86,6 @@ protected:
     static Vec3 at(float x, float y) { return {x, y, 0}; }
     static DrivingAxes axes() { return engine::input().driving(); }
 
-    World w;
     DesktopInput devices;
     Ref<Clicks> clicks;
     Ref<SceneObject> ui;

@@ -6,20 +6,14 @@
 #include "platform/core/Engine.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderList.h"
+#include "support/EngineTest.h"
 
 using namespace engine;
 
 namespace {
 
-class RenderListTest : public ::testing::Test {
+class RenderListTest : public testsupport::EngineTest {
 protected:
-    RenderListTest() {
-        registerEngineTypes();
-        log().clear();
-        log().setEcho(false);
-    }
-    ~RenderListTest() override { log().setEcho(true); }
-
     Ref<MeshRenderer> renderer(const std::string& name, Ref<SceneObject> parent = {},
                                std::string shape = "box") {
         Ref<MeshRenderer> m = w.createObject(name, parent)->addComponent<MeshRenderer>();
@@ -27,7 +21,6 @@ protected:
         return m;
     }
 
-    World w;
     RenderList list;
 };
 

@@ -17,6 +17,8 @@
 
 #include "render/Picture.h"
 #include "render/VirtualDisplay.h"
+#include "support/RunGame.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using namespace rendertest;
@@ -33,8 +35,8 @@ struct Shot {
     std::string scene;   // empty: the game's opening scene
     std::string script;  // played (undrawn) before the pictured frames
     int frames = 2;
-    std::string size;                          // "WxH"; empty: the default 1280x720
-    std::map<std::string, std::string> env{};  // more of the game's environment
+    std::string size;                // "WxH"; empty: the default 1280x720
+    testsupport::Environment env{};  // more of the game's environment
 };
 
 Shot fixture(std::string scene, std::string script = "") {
@@ -90,25 +92,19 @@ protected:
     }
     void SetUp() override {
         if (!display_->running()) GTEST_SKIP() << "no virtual display: " << display_->error();
-        std::string pattern = (fs::temp_directory_path() / "schoolbus-shots-XXXXXX").string();
-        ASSERT_TRUE(mkdtemp(pattern.data()));
-        scratch_ = pattern;
-    }
-    void TearDown() override {
-        if (!scratch_.empty()) fs::remove_all(scratch_);
     }
 
     // The environment of a run on the virtual display: silent, on the software rasteriser, and
     // without leak reports (the system's GL and D-Bus libraries keep a few blocks to the end).
-    std::map<std::string, std::string> displayEnv() const {
-        return {{"DISPLAY", display_->display()}, {"WAYLAND_DISPLAY", ""},
-                {"SDL_VIDEODRIVER", ""},          {"SDL_AUDIODRIVER", "dummy"},
-                {"LIBGL_ALWAYS_SOFTWARE", "1"},   {"ASAN_OPTIONS", "detect_leaks=0"}};
+    testsupport::Environment displayEnv() const {
+        return {{"DISPLAY", display_->display()},  {"WAYLAND_DISPLAY", std::nullopt},
+                {"SDL_VIDEODRIVER", std::nullopt}, {"SDL_AUDIODRIVER", "dummy"},
+                {"LIBGL_ALWAYS_SOFTWARE", "1"},    {"ASAN_OPTIONS", "detect_leaks=0"}};
     }
 
-    Outcome game(std::vector<std::string> args,
-                 const std::map<std::string, std::string>& env) const {
-        return run(SCHOOLBUS_BINARY, args, env, scratch_);
+    static testsupport::GameRun game(const std::vector<std::string>& args,
+                                     const testsupport::Environment& env) {
+        return testsupport::runGame(args, "", env);
     }
 
     // The picture of a shot, on a data folder of its own so that every shot starts alike.
@@ -121,9 +117,9 @@ protected:
             "--screenshot", png.string()};
         if (!s.scene.empty()) args.insert(args.end(), {"--scene", s.scene});
         if (!s.size.empty()) args.insert(args.end(), {"--window-size", s.size});
-        std::map<std::string, std::string> env = displayEnv();
+        testsupport::Environment env = displayEnv();
         for (const auto& [key, value] : s.env) env[key] = value;
-        const Outcome o = game(args, env);
+        const testsupport::GameRun o = game(args, env);
         EXPECT_EQ(o.status, 0) << name << ": " << o.err;
         return Picture::load(png);
     }
@@ -143,7 +139,7 @@ protected:
     }
 
     static VirtualDisplay* display_;
-    fs::path scratch_;
+    const testsupport::TempDir scratch_{"shots"};
 };
 
 VirtualDisplay* Screenshots::display_ = nullptr;
@@ -220,7 +216,7 @@ TEST_F(Screenshots, AScriptPlayedInTheWindowIsShownFrameByFrameAndEndsTheRun) {
         SCOPED_TRACE(script);
         const fs::path file = scratch_ / "watched.script", stats = scratch_ / "stats.json";
         std::ofstream(file) << script;
-        const Outcome o =
+        const testsupport::GameRun o =
             game({"--assets", kFixtures.string(), "--data-dir", (scratch_ / "data").string(),
                   "--scene", "Menu", "--script", file.string(), "--frame-stats", stats.string()},
                  displayEnv());
@@ -231,12 +227,12 @@ TEST_F(Screenshots, AScriptPlayedInTheWindowIsShownFrameByFrameAndEndsTheRun) {
 }
 
 TEST_F(Screenshots, WithoutADisplayTheClientSaysSoAndSuggestsHeadless) {
-    const Outcome o = game({"--assets", kFixtures.string(), "--data-dir",
-                            (scratch_ / "data").string(), "--scene", "Menu"},
-                           {{"DISPLAY", ""},
-                            {"WAYLAND_DISPLAY", ""},
-                            {"SDL_VIDEODRIVER", ""},
-                            {"ASAN_OPTIONS", "detect_leaks=0"}});
+    const testsupport::GameRun o = game({"--assets", kFixtures.string(), "--data-dir",
+                                         (scratch_ / "data").string(), "--scene", "Menu"},
+                                        {{"DISPLAY", std::nullopt},
+                                         {"WAYLAND_DISPLAY", std::nullopt},
+                                         {"SDL_VIDEODRIVER", std::nullopt},
+                                         {"ASAN_OPTIONS", "detect_leaks=0"}});
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find("no display could be opened"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("--headless"), std::string::npos) << o.err;
@@ -252,7 +248,7 @@ TEST_F(Screenshots, BadPictureOptionsAreRefused) {
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(args.front());
-        const Outcome o = game(args, displayEnv());
+        const testsupport::GameRun o = game(args, displayEnv());
         EXPECT_EQ(o.status, 2);
         EXPECT_NE(o.err.find(message), std::string::npos) << o.err;
     }

@@ -15,6 +15,7 @@
 #include "platform/audio/Mixer.h"
 #include "platform/audio/SdlMixer.h"
 #include "platform/core/Log.h"
+#include "support/TempDir.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -51,9 +52,6 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         log().clear();
         log().setEcho(false);
-        std::string pattern = (fs::temp_directory_path() / "schoolbus-sounds-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dir = pattern;
         writeTone(dir / "click.wav", 2);
         writeTone(dir / "music.wav", 2);
         std::ofstream(dir / "broken.wav") << "not a sound";
@@ -62,11 +60,10 @@ protected:
     ~SdlMixerTest() override {
         mixer.reset();
         SDL_Quit();  // as the client does when its window closes
-        fs::remove_all(dir);
         log().setEcho(true);
     }
 
-    fs::path dir;
+    const testsupport::TempDir dir{"sounds"};
     std::unique_ptr<SdlMixer> mixer;
 };
 

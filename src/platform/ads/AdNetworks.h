@@ -2,7 +2,7 @@
 // The three ad networks the game talks to, as interfaces: a banner-and-interstitial network, a
 // video-ad network, and a second interstitial network that shows ads it has cached at named
 // locations. The implementations are simulated house ads of our own (HouseAds.h) and, for tests,
-// networks whose readiness a test sets (TestAdNetworks.h).
+// networks whose readiness a test sets (tests/support/TestAdNetworks.h).
 //
 // The game's players are likely children: a network behind these interfaces makes every request
 // child-directed and sends no advertising identifier with it. The interfaces offer no way to ask

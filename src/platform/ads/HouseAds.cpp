@@ -195,7 +195,7 @@ void runFullScreenAd(float realDelta) {
 
 class HouseAdCore : public std::enable_shared_from_this<HouseAdCore> {
 public:
-    explicit HouseAdCore(const HouseAdSettings& s) : settings(s) {}
+    HouseAdCore(const HouseAdSettings& s, HouseAdTexts t) : settings(s), texts(std::move(t)) {}
 
     void record(HouseAdEvent e) {
         e.frame = world().time().frame;
@@ -244,7 +244,7 @@ public:
             Ref<SceneObject> picture = uiObject("Picture", panel, {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0},
                                                 {0.5f, 0.5f, 0}, {480, 200, 0});
             picture->addComponent<Image>()->color = {0.98f, 0.78f, 0.18f, 1};
-            addText(world().createObject("Label", picture), "School bus adventures", 36,
+            addText(world().createObject("Label", picture), texts.rewardedPicture, 36,
                     {0.1f, 0.1f, 0.2f, 1});
             countdown = addText(uiObject("Countdown", panel, {0, 0.1f, 0}, {1, 0.25f, 0},
                                          {0.5f, 0.5f, 0}, {0, 0, 0}),
@@ -284,6 +284,7 @@ public:
     }
 
     HouseAdSettings settings;
+    HouseAdTexts texts;
     std::vector<HouseAdEvent> history;
 
 private:
@@ -326,8 +327,7 @@ public:
         Image& back = ui_->addComponent<Image>().get();
         back.color = {0.16f, 0.45f, 0.85f, 1};
         back.raycastTarget = true;  // a banner view takes the touches on it
-        addText(world().createObject("Label", ui_), "Ad: Buckle up for every ride!", 24,
-                {1, 1, 1, 1});
+        addText(world().createObject("Label", ui_), core_->texts.banner, 24, {1, 1, 1, 1});
         ui_->setActive(false);
     }
 
@@ -400,7 +400,7 @@ public:
         if (!core_->screenFree("interstitial", adUnitId_)) return;
         shown_ = true;
         core_->record(event("show", "interstitial", adUnitId_));
-        core_->openPanel("Interstitial", "Advertisement", "Thanks for riding with us!",
+        core_->openPanel("Interstitial", "Advertisement", core_->texts.interstitial,
                          HouseAds::kInterstitialCloseAfter);
         if (onOpened_) HouseAdCore::deliver(onOpened_);
     }
@@ -465,8 +465,7 @@ public:
         }
         if (!core_->screenFree("video", kPlacement)) return;
         core_->record(event("show", "video", kPlacement));
-        core_->openPanel("Video", "Video ad", "Ride along with the school bus!",
-                         HouseAds::kVideoCloseAfter);
+        core_->openPanel("Video", "Video ad", core_->texts.video, HouseAds::kVideoCloseAfter);
         fetch();
     }
     // The same video, with a reward for watching it to its end.
@@ -530,7 +529,7 @@ public:
         }
         if (!core_->screenFree("cached", location)) return;
         core_->record(event("show", "cached", location));
-        core_->openPanel("CachedInterstitial", "Advertisement", "Every stop is a new adventure!",
+        core_->openPanel("CachedInterstitial", "Advertisement", core_->texts.cached,
                          HouseAds::kInterstitialCloseAfter);
         core_->recordRequest("cached", location, {}, true);
         cached_[location] = now();
@@ -548,8 +547,8 @@ private:
 
 // --- The three together ---
 
-HouseAds::HouseAds(const HouseAdSettings& settings)
-    : core_(std::make_shared<HouseAdCore>(settings)) {
+HouseAds::HouseAds(const HouseAdSettings& settings, HouseAdTexts texts)
+    : core_(std::make_shared<HouseAdCore>(settings, std::move(texts))) {
     registry().add<HouseAdOverlay>("HouseAdOverlay");
     registry().add<HouseAdPanel>("HouseAdPanel");
     bannerInterstitial = std::make_shared<HouseBannerInterstitialNetwork>(core_);
@@ -563,7 +562,9 @@ void HouseAds::install() const {
 
 const std::vector<HouseAdEvent>& HouseAds::history() const { return core_->history; }
 
-void installHouseAds(const HouseAdSettings& settings) { HouseAds(settings).install(); }
+void installHouseAds(const HouseAdSettings& settings, HouseAdTexts texts) {
+    HouseAds(settings, std::move(texts)).install();
+}
 
 // --- Overlay components ---
 

@@ -53,6 +53,15 @@ struct HouseAdSettings {
     friend bool operator==(const HouseAdSettings&, const HouseAdSettings&) = default;
 };
 
+// What the house ads say: the game gives its own; an empty text leaves its line blank.
+struct HouseAdTexts {
+    std::string banner = "Ad";
+    std::string interstitial;  // the message under the title
+    std::string video;
+    std::string cached;
+    std::string rewardedPicture;  // on the rewarded video's picture
+};
+
 // Applies fill settings as a tester writes them (after --ad-fill, or in SCHOOLBUS_AD_FILL): a
 // comma-separated list of items, each a fill for every kind or, as KIND=FILL, for one of
 // banner, interstitial, video and cached; later items win. A fill is "always", "never",
@@ -104,7 +113,7 @@ public:
     static constexpr float kVideoCloseAfter = 5;
     static constexpr float kSmartBannerHeight = 50;  // the network's choice, reference pixels
 
-    explicit HouseAds(const HouseAdSettings& settings = {});
+    explicit HouseAds(const HouseAdSettings& settings = {}, HouseAdTexts texts = {});
     void install() const;  // makes them the process's networks (engine::adNetworks())
 
     const std::vector<HouseAdEvent>& history() const;
@@ -117,8 +126,8 @@ private:
     std::shared_ptr<HouseAdCore> core_;
 };
 
-// Installs house networks with these settings as the process's networks.
-void installHouseAds(const HouseAdSettings& settings);
+// Installs house networks with these settings and texts as the process's networks.
+void installHouseAds(const HouseAdSettings& settings, HouseAdTexts texts = {});
 
 // The overlay's root: keeps the banners' objects shown exactly while their ads are on screen.
 class HouseAdOverlay : public Component {

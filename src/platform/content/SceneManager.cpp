@@ -1,6 +1,7 @@
 #include "platform/content/SceneManager.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -33,9 +34,20 @@ struct SceneManager::Impl {
 SceneManager::SceneManager(std::filesystem::path scenesDir)
     : dir_(std::move(scenesDir)), impl_(std::make_shared<Impl>()) {}
 
+namespace {
+std::map<std::string, std::string, std::less<>>& aliases() {
+    static std::map<std::string, std::string, std::less<>> table;
+    return table;
+}
+}  // namespace
+
+void SceneManager::addAlias(std::string from, std::string to) {
+    aliases().insert_or_assign(std::move(from), std::move(to));
+}
+
 std::string SceneManager::resolveAlias(std::string_view name) {
-    if (name == "LevelSlector") return "LevelSelector";
-    return std::string(name);
+    const auto it = aliases().find(name);
+    return it == aliases().end() ? std::string(name) : it->second;
 }
 
 bool SceneManager::isSceneName(std::string_view name) {

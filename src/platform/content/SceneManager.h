@@ -3,7 +3,7 @@
 // the end of that frame: the objects of the current scene are destroyed (persistent ones stay)
 // and the new scene is built. An asynchronous load reads, validates and prepares the scene over
 // several frames, reporting progress, and switches at the end of the frame in which it is done.
-// "LevelSlector" is served by the level selection scene.
+// A name may be an alias the game has added for another scene, which then serves it.
 //
 // A scene name is a plain name of the scenes folder (letters, digits, '_' and '-'): every load
 // and check refuses anything else, such as a path, with an error naming it, and loads nothing.
@@ -43,7 +43,10 @@ public:
 
     const std::string& activeScene() const { return active_; }
     const std::filesystem::path& scenesDir() const { return dir_; }
-    static std::string resolveAlias(std::string_view name);  // "LevelSlector" -> "LevelSelector"
+    // Every scene manager of the process serves `to` when asked for `from`, as the registry's
+    // types hold for every world; a later alias of the same name replaces the earlier one.
+    static void addAlias(std::string from, std::string to);
+    static std::string resolveAlias(std::string_view name);  // the aliased scene, or `name`
     static bool isSceneName(std::string_view name);  // letters, digits, '_', '-'; 1 to 64 of them
     // scenesDir/NAME.json; empty when `name` is no scene name.
     std::filesystem::path fileOf(std::string_view name) const;

@@ -19,6 +19,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/prefs/PrefStore.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -27,14 +28,6 @@ using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-
-std::filesystem::path freshDataDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "schoolbus-autopilot-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    engine::log().setEcho(false);
-    return pattern;
-}
 
 int errorLines() {
     int n = 0;
@@ -50,16 +43,14 @@ std::string logText() {
 
 class Play : public testing::Test {
 protected:
-    Play()
-        : dataDir_(freshDataDir()),
-          game_({std::filesystem::path(SCHOOLBUS_TEST_DATA) / "assets", dataDir_}) {
+    Play() : game_({std::filesystem::path(SCHOOLBUS_TEST_DATA) / "assets", dataDir_}) {
+        engine::log().setEcho(false);
         engine::log().clear();
         engine::input().setDriving({});
     }
     ~Play() override {
         engine::input().setDriving({});
         engine::log().setEcho(true);
-        std::filesystem::remove_all(dataDir_);
     }
 
     // Starts in `scene` at level `level` with the levels before it won.
@@ -86,7 +77,8 @@ protected:
         }
     }
 
-    std::filesystem::path dataDir_;
+    // Made before the game opens its preference store there.
+    const testsupport::TempDir dataDir_{"autopilot"};
     client::Game game_;
 };
 

@@ -18,6 +18,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/vehicle/DrivingControls.h"
 #include "platform/vehicle/VehicleController.h"
+#include "support/EngineTest.h"
 
 namespace {
 
@@ -40,12 +41,9 @@ Footprint box(float x, float z, float halfX, float halfZ) {
 
 // A flat ground of 300 x 300 m, the driving controls shown, a bus of 2.5 x 3 x 10 m at the origin
 // heading north (+z), and solid blocks where a test puts them.
-class Follow : public testing::Test {
+class Follow : public testsupport::EngineTest {
 protected:
     Follow() {
-        engine::registerEngineTypes();
-        engine::log().clear();
-        engine::log().setEcho(false);
         engine::input().setDriving({});
         w.addService<engine::BulletPhysics>();
         Ref<SceneObject> ground = w.createObject("Ground");
@@ -61,10 +59,7 @@ protected:
         body.center = {0, 1.5f, 0};
         bus->addComponent<engine::VehicleController>();
     }
-    ~Follow() override {
-        engine::input().setDriving({});
-        engine::log().setEcho(true);
-    }
+    ~Follow() override { engine::input().setDriving({}); }
 
     void addBlock(const Footprint& f) {
         blocks.push_back(f);
@@ -101,7 +96,6 @@ protected:
         return kNever;
     }
 
-    engine::World w;
     Ref<SceneObject> bus;
     std::vector<Footprint> blocks;
     float worstOffRoute = 0;

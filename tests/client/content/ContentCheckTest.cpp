@@ -5,10 +5,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +14,8 @@
 
 #include "client/ContentCheck.h"
 #include "platform/core/Engine.h"
+#include "support/RunGame.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -43,19 +43,13 @@ protected:
     ContentCheck() {
         engine::log().setEcho(false);
         engine::log().clear();
-        std::string pattern = (fs::temp_directory_path() / "schoolbus-content-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dir_ = pattern;
         fs::copy(fs::path(SCHOOLBUS_TEST_DATA) / "fixture", dir_, fs::copy_options::recursive);
         for (const char* file : kAssetFiles) {
             fs::create_directories((dir_ / file).parent_path());
             std::ofstream(dir_ / file).close();
         }
     }
-    ~ContentCheck() override {
-        fs::remove_all(dir_);
-        engine::log().setEcho(true);
-    }
+    ~ContentCheck() override { engine::log().setEcho(true); }
 
     fs::path sceneFile(const std::string& scene) const {
         return dir_ / "scenes" / (scene + ".json");
@@ -72,7 +66,7 @@ protected:
         std::ofstream(sceneFile(scene), std::ios::binary) << text;
     }
 
-    fs::path dir_;
+    const testsupport::TempDir dir_{"content"};
 };
 
 TEST_F(ContentCheck, TheFixtureGamePasses) {
@@ -305,17 +299,15 @@ TEST_F(ContentCheck, CommandPrintsEachProblemAndFailsOnlyWhenThereIsOne) {
 
 // The executable's option: status 0 on the fixture, 1 once a scene is broken.
 TEST_F(ContentCheck, ExecutableOptionGivesTheStatus) {
-    auto run = [&] {
-        const std::string command = std::string(SCHOOLBUS_BINARY) + " --check-content --assets '" +
-                                    dir_.string() + "' > '" + (dir_ / "out.txt").string() +
-                                    "' 2>&1";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto run = [&] {
+        return testsupport::runGame({"--check-content", "--assets", dir_.path().string()});
     };
-    EXPECT_EQ(run(), 0) << slurp(dir_ / "out.txt");
+    const testsupport::GameRun fixture = run();
+    EXPECT_EQ(fixture.status, 0) << fixture.out << fixture.err;
     edit("Inapp", R"("PlayerKey": ["Bus0Owned", "Bus1Owned"])", R"("PlayerKey": ["Bus0Owned"])");
-    EXPECT_EQ(run(), 1);
-    EXPECT_THAT(slurp(dir_ / "out.txt"), HasSubstr("and have 2, 2, 1 and 2"));
+    const testsupport::GameRun broken = run();
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_THAT(broken.out + broken.err, HasSubstr("and have 2, 2, 1 and 2"));
 }
 
 }  // namespace

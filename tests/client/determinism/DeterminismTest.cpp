@@ -23,6 +23,7 @@
 #include "client/Game.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PrefStore.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -61,10 +62,7 @@ void addTransforms(const engine::SceneObject& o, Hash& hash) {
 }
 
 std::uint64_t driveLevel1() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "schoolbus-determinism-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    const std::filesystem::path dataDir = pattern;
+    const testsupport::TempDir dataDir("determinism");
     Hash hash;
     {
         engine::input().reset();
@@ -78,7 +76,6 @@ std::uint64_t driveLevel1() {
             if (const engine::SceneObject* o = root.tryGet()) addTransforms(*o, hash);
     }
     engine::input().reset();
-    std::filesystem::remove_all(dataDir);
     return hash.value();
 }
 

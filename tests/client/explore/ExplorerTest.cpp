@@ -14,6 +14,7 @@
 #include "client/Game.h"
 #include "client/Script.h"
 #include "platform/core/Engine.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -47,14 +48,8 @@ protected:
     ExplorerTest() {
         engine::log().setEcho(false);
         engine::log().clear();
-        std::string pattern = (fs::temp_directory_path() / "schoolbus-explore-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dataDir_ = pattern;
     }
-    ~ExplorerTest() override {
-        fs::remove_all(dataDir_);
-        engine::log().setEcho(true);
-    }
+    ~ExplorerTest() override { engine::log().setEcho(true); }
 
     // A game on one of the test scenes, with the test's component type known.
     std::unique_ptr<client::Game> start(const char* scene) {
@@ -71,7 +66,7 @@ protected:
         return at == std::string::npos ? "" : report.substr(report.find('\n', at) + 1);
     }
 
-    fs::path dataDir_;
+    const testsupport::TempDir dataDir_{"explore"};
 };
 
 TEST_F(ExplorerTest, FindsADeadEndAndItsStepsReplayToIt) {

@@ -24,6 +24,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectLayout.h"
 #include "platform/ui/Text.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -83,17 +84,11 @@ class SafeArea : public ::testing::Test {
 protected:
     SafeArea() {
         engine::log().setEcho(false);
-        std::string pattern = (fs::temp_directory_path() / "schoolbus-layout-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dataDir_ = pattern;
         engine::houseAdSettings() = {};  // every ad fills, so both banners are requested
     }
-    ~SafeArea() override {
-        fs::remove_all(dataDir_);
-        engine::log().setEcho(true);
-    }
+    ~SafeArea() override { engine::log().setEcho(true); }
 
-    fs::path dataDir_;
+    const testsupport::TempDir dataDir_{"layout"};
 };
 
 TEST_F(SafeArea, NoUiLiesUnderABanner) {

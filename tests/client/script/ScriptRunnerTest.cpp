@@ -14,6 +14,7 @@
 
 #include "client/Script.h"
 #include "platform/input/Input.h"
+#include "support/TempDir.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -80,30 +81,17 @@ public:
     }
 };
 
-// A fresh data folder, made before the game opens its preference store there.
-std::filesystem::path freshDataDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "schoolbus-runner-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    engine::log().setEcho(false);
-    return pattern;
-}
-
 class Runner : public ::testing::Test {
 protected:
-    Runner()
-        : dataDir_(freshDataDir()),
-          game_({std::filesystem::path(SCHOOLBUS_TEST_DATA) / ".." / "assets", dataDir_}) {
+    Runner() : game_({std::filesystem::path(SCHOOLBUS_TEST_DATA) / ".." / "assets", dataDir_}) {
+        engine::log().setEcho(false);
         engine::registry().add<ScriptRecorder>("ScriptRecorder");
         engine::log().clear();
         engine::input().setDriving({});
         EXPECT_TRUE(game_.start("Street"));
         game_.world().createObject("Recorder")->addComponent<ScriptRecorder>();
     }
-    ~Runner() override {
-        engine::log().setEcho(true);
-        std::filesystem::remove_all(dataDir_);
-    }
+    ~Runner() override { engine::log().setEcho(true); }
 
     client::ExitStatus run(const std::string& script,
                            long maxFrames = client::ScriptRunner::kMaxFrames) {
@@ -119,7 +107,8 @@ protected:
         return lines;
     }
 
-    std::filesystem::path dataDir_;
+    // Made before the game opens its preference store there.
+    const testsupport::TempDir dataDir_{"runner"};
     client::Game game_;
     std::ostringstream out_, err_;
 };

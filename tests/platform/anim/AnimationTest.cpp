@@ -8,6 +8,7 @@
 #include "platform/anim/Animation.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/CanvasGroup.h"
+#include "support/EngineTest.h"
 
 using namespace engine;
 
@@ -15,12 +16,9 @@ namespace {
 
 constexpr double kDt = 1.0 / 60;
 
-class AnimationTest : public ::testing::Test {
+class AnimationTest : public testsupport::EngineTest {
 protected:
     AnimationTest() {
-        registerEngineTypes();
-        log().clear();
-        log().setEcho(false);
         gauge = w.createObject("FuelBar");
         Animation& a = gauge->addComponent<Animation>().get();
         a.clips = {"FuelPopAnimation", "FuelPopCenter", "FuelPopCenter", "Blink"};
@@ -31,14 +29,12 @@ protected:
         a.to = {{1.2f, 1.2f, 1}, {0, 0, 0}, {1.5f, 1.5f, 1}, {0, 0, 0}};
         anim = a.self<Animation>();
     }
-    ~AnimationTest() override { log().setEcho(true); }
 
     void frames(int n) {
         for (int i = 0; i < n; ++i) w.frame(kDt);
     }
     float scale() const { return gauge->localScale().x; }
 
-    World w;
     Ref<SceneObject> gauge;
     Ref<Animation> anim;
 };

@@ -12,20 +12,14 @@
 #include "platform/core/Engine.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
+#include "support/EngineTest.h"
 
 using namespace engine;
 
 namespace {
 
-class AnimatorTest : public ::testing::Test {
+class AnimatorTest : public testsupport::EngineTest {
 protected:
-    AnimatorTest() {
-        registerEngineTypes();
-        log().clear();
-        log().setEcho(false);
-    }
-    ~AnimatorTest() override { log().setEcho(true); }
-
     // The fader overlay: a black picture with a canvas group whose alpha the states drive.
     Animator& fader(float fadeOutLength, float fadeInLength) {
         faderObject = w.createObject("Fader");
@@ -54,7 +48,6 @@ protected:
         return seen;
     }
 
-    World w;
     Ref<SceneObject> faderObject;
     Ref<CanvasGroup> group;
 };

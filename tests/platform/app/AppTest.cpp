@@ -16,6 +16,7 @@
 
 #include "platform/app/App.h"
 #include "platform/core/Log.h"
+#include "support/TempDir.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -27,9 +28,6 @@ protected:
     AppTest() {
         log().clear();
         log().setEcho(false);
-        std::string pattern = (fs::temp_directory_path() / "schoolbus-app-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
-        EXPECT_FALSE(dir.empty());
         // The opener records its arguments, each ended by a NUL byte, so that nothing is lost.
         opener = dir / "opener";
         writeScript(opener, "for a in \"$0\" \"$@\"; do printf '%s\\0' \"$a\"; done > '" +
@@ -43,7 +41,6 @@ protected:
         app().setLaunchUrls(false);
         app().setOpener("xdg-open");
         app().reset();
-        fs::remove_all(dir);
         log().setEcho(true);
     }
 
@@ -63,7 +60,7 @@ protected:
         return args;
     }
 
-    fs::path dir;
+    const testsupport::TempDir dir{"app"};
     fs::path opener;
 };
 

@@ -10,21 +10,13 @@
 #include "platform/minimap/MiniMap.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
+#include "support/EngineTest.h"
 
 using namespace engine;
 
 namespace {
 
-class ViewTest : public ::testing::Test {
-protected:
-    ViewTest() {
-        registerEngineTypes();
-        log().clear();
-        log().setEcho(false);
-    }
-    ~ViewTest() override { log().setEcho(true); }
-    World w;
-};
+class ViewTest : public testsupport::EngineTest {};
 
 // Three cameras: "Main" (depth 0), "Cut" (depth 1, under "CutScene"), "Rear" (depth -1).
 struct CameraCase {

@@ -12,6 +12,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/Mixer.h"
 #include "platform/core/Engine.h"
+#include "support/EngineTest.h"
 
 using namespace engine;
 
@@ -19,12 +20,9 @@ namespace {
 
 constexpr double kDt = 1.0 / 60;
 
-class AudioTest : public ::testing::Test {
+class AudioTest : public testsupport::EngineTest {
 protected:
     AudioTest() {
-        registerEngineTypes();
-        log().clear();
-        log().setEcho(false);
         audio().setMixer(std::make_unique<NullMixer>());
         audio().setListenerVolume(1);
     }
@@ -32,15 +30,12 @@ protected:
         audio().setListenerVolume(1);
         audio().setGroupVolume(SoundGroup::Music, 1);
         audio().setGroupVolume(SoundGroup::Effects, 1);
-        log().setEcho(true);
     }
 
     NullMixer& mixer() { return *audio().recorder(); }
     AudioSource& source(const std::string& name, Ref<SceneObject> parent = {}) {
         return w.createObject(name, parent)->addComponent<AudioSource>().get();
     }
-
-    World w;
 };
 
 TEST_F(AudioTest, OneShotsAreRecordedWithTheirVolume) {

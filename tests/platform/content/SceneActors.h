@@ -144,6 +144,7 @@ protected:
     explicit SceneTest(std::filesystem::path dir = fixtureScenes())
         : scenes(w.addService<engine::SceneManager>(std::move(dir))) {
         registerSceneTestTypes();
+        engine::SceneManager::addAlias("LevelSlector", "LevelSelector");
         engine::log().clear();
         engine::log().setEcho(false);
         trace().clear();

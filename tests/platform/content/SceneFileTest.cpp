@@ -6,7 +6,6 @@
 
 #include <fstream>
 
-#include "GameTypes.h"
 #include "SceneActors.h"
 
 namespace contenttest {
@@ -394,20 +393,6 @@ TEST_F(BadSceneTest, CommentsAreAllowed) {
     writeFile(file, "// the depot\n{ \"objects\": [ /* one bus */ { \"name\": \"Bus\" } ] }");
     EXPECT_TRUE(scenes.loadNow("Commented")) << engine::log().lines().front().text;
     EXPECT_TRUE(w.findPath("Bus"));
-}
-
-// Every scene the game ships validates against the game's registered types.
-TEST(GameScenes, EveryShippedSceneValidates) {
-    game::registerAllTypes();
-    std::filesystem::path dir = std::filesystem::path(SCHOOLBUS_ASSETS_DIR) / "scenes";
-    int checked = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (entry.path().extension() != ".json") continue;
-        ++checked;
-        std::vector<engine::SceneError> errors = engine::SceneManager::validateFile(entry.path());
-        EXPECT_TRUE(errors.empty()) << joined(errors);
-    }
-    if (checked == 0) GTEST_SKIP() << "no scene files in " << dir;
 }
 
 }  // namespace

@@ -78,6 +78,7 @@ TEST(SceneNames, TheMisspeltLevelSelectorIsServedByTheLevelSelector) {
         const char* served;
     } rows[] = {
         {"LevelSlector", "LevelSelector"}, {"LevelSelector", "LevelSelector"}, {"Menu", "Menu"}};
+    engine::SceneManager::addAlias("LevelSlector", "LevelSelector");
     engine::SceneManager manager("scenes");
     for (const auto& row : rows) {
         EXPECT_EQ(engine::SceneManager::resolveAlias(row.asked), row.served) << row.asked;

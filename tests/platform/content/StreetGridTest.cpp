@@ -19,6 +19,7 @@
 #include "platform/physics/BulletPhysics.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "support/EngineTest.h"
 
 namespace contenttest {
 namespace {
@@ -32,15 +33,8 @@ using engine::Vec3;
 constexpr double kFrame = 1.0 / 60;
 constexpr float kPitch = 74;  // the default 60 m block and 14 m street
 
-class StreetGridTest : public ::testing::Test {
+class StreetGridTest : public testsupport::EngineTest {
 protected:
-    StreetGridTest() {
-        engine::registerEngineTypes();
-        engine::log().clear();
-        engine::log().setEcho(false);
-    }
-    ~StreetGridTest() override { engine::log().setEcho(true); }
-
     // A grid centred at `at`, set up by `setup` and built as a scene load builds it: its fields
     // are filled inside the build scope and it builds when the scope closes.
     StreetGrid& build(const std::function<void(StreetGrid&)>& setup = {}, Vec3 at = {}) {
@@ -58,7 +52,6 @@ protected:
     }
     Ref<SceneObject> at(const std::string& path) const { return w.findPath("City/" + path); }
 
-    engine::World w;
     Ref<SceneObject> city;
     Ref<StreetGrid> grid;
 };

@@ -8,7 +8,6 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -23,6 +22,8 @@
 #include "platform/core/Log.h"
 #include "platform/prefs/DataFolderLock.h"
 #include "platform/prefs/PrefStore.h"
+#include "support/RunGame.h"
+#include "support/TempDir.h"
 
 namespace engine {
 namespace {
@@ -30,28 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using Values = std::vector<std::pair<std::string, int>>;
 
-// A folder of its own for each test, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        static int serial = 0;
-        path_ = fs::temp_directory_path() /
-                ("schoolbus-prefs-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using testsupport::TempDir;
 
 std::string readBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -97,7 +77,7 @@ protected:
     fs::path file() const { return dir_.path() / "prefs.sqlite3"; }
     std::unique_ptr<PrefStore> openStore() const { return PrefStore::open(dir_.path()); }
 
-    TempDir dir_;
+    TempDir dir_{"prefs"};
 };
 
 // The same behaviour whether the settings live in a file or only in memory.
@@ -755,7 +735,7 @@ TEST_F(PrefStoreTest, OneLockPerDataFolderUntilItsHolderLetsGo) {
         EXPECT_TRUE(second.takenByAnotherGame());
         EXPECT_NE(second.problem().find("another copy"), std::string::npos) << second.problem();
 
-        TempDir elsewhere;
+        TempDir elsewhere{"prefs"};
         EXPECT_TRUE(DataFolderLock(elsewhere.path()).held());  // other folders are free
     }
     DataFolderLock again(dir_.path());
@@ -791,15 +771,10 @@ TEST_F(PrefStoreTest, AKilledGameLeavesItsFolderFree) {
 TEST_F(PrefStoreTroubleTest, ASecondGameOnTheSameFolderSaysSoAndExits) {
     const DataFolderLock running(dir_.path());  // the first game
     ASSERT_TRUE(running.held());
-    const std::string command = std::string("'") + SCHOOLBUS_BINARY + "' --headless --data-dir '" +
-                                dir_.path().string() + "' --max-seconds 5 2>&1";
-    FILE* game = popen(command.c_str(), "r");
-    ASSERT_NE(game, nullptr);
-    std::string output;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, game)) output += buffer;
-    const int status = pclose(game);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << output;
+    const testsupport::GameRun game = testsupport::runGame(
+        {"--headless", "--data-dir", dir_.path().string(), "--max-seconds", "5"});
+    const std::string output = game.out + game.err;
+    EXPECT_TRUE(game.status != 0 && game.status < 128) << output;
     EXPECT_NE(output.find("another copy of the game is using " + dir_.path().string()),
               std::string::npos)
         << output;

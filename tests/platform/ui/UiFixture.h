@@ -12,6 +12,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectLayout.h"
+#include "support/EngineTest.h"
 
 namespace uitest {
 
@@ -49,17 +50,13 @@ struct Layout {
 
 inline Layout centred(float w, float h) { return {.size = {w, h, 0}}; }
 
-class UiTest : public ::testing::Test {
+class UiTest : public testsupport::EngineTest {
 protected:
     UiTest() {
-        engine::registerEngineTypes();
         engine::registry().add<ClickLog>("ClickLog");
-        engine::log().clear();
-        engine::log().setEcho(false);
         engine::Ref<engine::SceneObject> receiver = w.createObject("Receiver");
         clicks = receiver->addComponent<ClickLog>();
     }
-    ~UiTest() override { engine::log().setEcho(true); }
 
     engine::Ref<engine::SceneObject> canvas(const std::string& name, int sortOrder = 0,
                                             engine::Ref<engine::SceneObject> parent = {}) {
@@ -94,7 +91,6 @@ protected:
         b.op = op;
     }
 
-    engine::World w;
     engine::Ref<ClickLog> clicks;
 };
 

@@ -1,4 +1,4 @@
-#include "platform/ads/TestAdNetworks.h"
+#include "support/TestAdNetworks.h"
 
 #include <utility>
 

@@ -17,6 +17,7 @@
 #include "platform/input/Input.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/ui/Button.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -26,10 +27,6 @@ using engine::SceneObject;
 class AdPause : public ::testing::Test {
 protected:
     AdPause() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "schoolbus-adpause-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dataDir_ = pattern;
         engine::log().setEcho(false);
         engine::log().clear();
         engine::input().setDriving({});
@@ -42,7 +39,6 @@ protected:
         AdManager::instance = {};
         engine::houseAdSettings() = saved_;
         engine::log().setEcho(true);
-        std::filesystem::remove_all(dataDir_);
     }
 
     // Frames until `path` is active, at most `seconds` of them.
@@ -67,7 +63,7 @@ protected:
         game.frame();
     }
 
-    std::filesystem::path dataDir_;
+    const testsupport::TempDir dataDir_{"adpause"};
     engine::HouseAdSettings saved_;
 };
 
