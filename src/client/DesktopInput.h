@@ -29,7 +29,7 @@ public:
     static constexpr std::int64_t kMouse = -1;  // the mouse's pointer id; fingers use theirs
     // The steering sensitivity in percent: the setting that the main menu's settings change too.
     static constexpr const char* kSensitivityKey = keys::kSteerSensitivity;
-    static constexpr int kDefaultSensitivity = 100, kMinSensitivity = settings::kMinSteer,
+    static constexpr int kMinSensitivity = settings::kMinSteer,
                          kMaxSensitivity = settings::kMaxSteer;
     static constexpr int kSensitivityStep = settings::kSteerStep;
     static constexpr float kKeyboardBrake = 0.6f;  // S / down: brake, and back up at a stop

@@ -259,6 +259,19 @@ TEST_F(Screenshots, BadPictureOptionsAreRefused) {
 // From the splash to the main menu, with its play button shown (3 s after the menu starts).
 const std::string kToMenu = "until-scene MainMenu 60\nrun 4\n";
 
+// Level 1 after its instruction panel. Closing the panel asks for a full-screen ad; with none to
+// show, the level itself is on screen, with its banner.
+Shot levelOneDriving() {
+    Shot level = ofGame(kToMenu +
+                        "prefs set Level 1\n"
+                        "load MainScene\n"
+                        "until-active *GameManager:GameManager.instructionPanel 60\n"
+                        "call *GameManager GameManager.closeInstructionPanel\n"
+                        "run 1\n");
+    level.env = {{"SCHOOLBUS_AD_FILL", "interstitial=never,cached=never,video=never"}};
+    return level;
+}
+
 TEST_F(Screenshots, TheMainMenu) {
     if (missing("Splash") || missing("MainMenu"))
         GTEST_SKIP() << "the game's Splash and MainMenu scenes are not written yet";
@@ -293,15 +306,7 @@ TEST_F(Screenshots, TheGarage) {
 TEST_F(Screenshots, TheGameAtLevelOneShowsTheBusInTheLowerMiddle) {
     if (missing("Splash") || missing("MainScene"))
         GTEST_SKIP() << "the game's MainScene is not written yet";
-    Shot level = ofGame(kToMenu +
-                        "prefs set Level 1\n"
-                        "load MainScene\n"
-                        "until-active *GameManager:GameManager.instructionPanel 60\n"
-                        "call *GameManager GameManager.closeInstructionPanel\n"
-                        "run 1\n");
-    // Closing the instruction panel asks for a full-screen ad; with none to show, the level
-    // itself is on screen, with its banner.
-    level.env = {{"SCHOOLBUS_AD_FILL", "interstitial=never,cached=never,video=never"}};
+    Shot level = levelOneDriving();
     const Picture p = take(level, "level");
     EXPECT_TRUE(notBlank(p));
     EXPECT_TRUE(topBanner(p));
@@ -311,13 +316,7 @@ TEST_F(Screenshots, TheGameAtLevelOneShowsTheBusInTheLowerMiddle) {
 TEST_F(Screenshots, TheGuidanceArrowFloatsOverTheBus) {
     if (missing("Splash") || missing("MainScene"))
         GTEST_SKIP() << "the game's MainScene is not written yet";
-    Shot level = ofGame(kToMenu +
-                        "prefs set Level 1\n"
-                        "load MainScene\n"
-                        "until-active *GameManager:GameManager.instructionPanel 60\n"
-                        "call *GameManager GameManager.closeInstructionPanel\n"
-                        "run 1\n");
-    level.env = {{"SCHOOLBUS_AD_FILL", "interstitial=never,cached=never,video=never"}};
+    Shot level = levelOneDriving();
     const Picture shown = take(level, "arrow-shown");
     // The guidance shows the arrow itself whenever it has an objective: its parts are hidden.
     for (const char* part : {"Shaft", "LeftArm", "RightArm"})

@@ -16,13 +16,13 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "platform/core/Log.h"
+#include "platform/nav/detail/NavBuild.h"
 
 namespace engine {
 
@@ -240,43 +240,14 @@ bool NavMesh::build(const NavMeshGeometry& geometry, const NavMeshDef& requested
         log().error("navmesh build failed: " + why);
         return false;
     };
-    if (!(def.cellSize > 0 && def.cellHeight > 0 && def.agentHeight >= 3 * def.cellHeight &&
-          def.agentRadius >= 0 && def.maxClimb >= 0)) {
-        return fail("cell sizes must be positive and the agent at least three cells tall");
-    }
-    const int triangleCount = static_cast<int>(geometry.indices.size() / 3);
+    std::vector<bool> walkable;
+    if (std::optional<std::string> why = navbuild::prepare(geometry, def, walkable))
+        return fail(*why);
+    const int triangleCount = static_cast<int>(walkable.size());
     const int vertexCount = static_cast<int>(geometry.vertices.size());
-    for (int index : geometry.indices) {
-        if (index < 0 || index >= vertexCount) return fail("a triangle index is out of range");
-    }
-    if (triangleCount == 0) return fail("no walkable surfaces were given");
-
-    // Walkable by slope alone, so that the scene's triangles may be wound either way.
-    const float minUp = std::cos(def.maxSlope * kDegToRad);
-    std::vector<unsigned char> areas(static_cast<size_t>(triangleCount), RC_NULL_AREA);
-    double walkableArea = 0;  // seen from above
-    for (int t = 0; t < triangleCount; ++t) {
-        const int* tri = &geometry.indices[static_cast<size_t>(3 * t)];
-        Vec3 a = geometry.vertices[static_cast<size_t>(tri[0])];
-        Vec3 normal = cross(geometry.vertices[static_cast<size_t>(tri[1])] - a,
-                            geometry.vertices[static_cast<size_t>(tri[2])] - a);
-        float length = normal.length();
-        if (length > 0 && std::abs(normal.y) >= minUp * length) {
-            areas[static_cast<size_t>(t)] = RC_WALKABLE_AREA;
-            walkableArea += std::abs(normal.y) / 2;
-        }
-    }
-    if (def.maxWalkableCells > 0 &&
-        walkableArea > double(def.maxWalkableCells) * def.cellSize * def.cellSize) {
-        const float coarser = static_cast<float>(std::sqrt(walkableArea / def.maxWalkableCells));
-        char text[160];
-        std::snprintf(
-            text, sizeof(text),
-            "navmesh: %.0f m2 walkable, more than %d cells of %.2f m; building with %.2f m cells",
-            walkableArea, def.maxWalkableCells, def.cellSize, coarser);
-        log().info(text);
-        def.cellSize = coarser;
-    }
+    std::vector<unsigned char> areas(walkable.size(), RC_NULL_AREA);
+    for (std::size_t t = 0; t < walkable.size(); ++t)
+        if (walkable[t]) areas[t] = RC_WALKABLE_AREA;
     // Cells are cut out by their centres, so a wall may lose up to half a cell of its clearance;
     // half a cell wider keeps agents at least about their radius from it. Reaching down by a step
     // cuts out a building that sits a little above its ground.

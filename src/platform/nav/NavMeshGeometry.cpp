@@ -1,4 +1,9 @@
+#include <cmath>
+#include <cstdio>
+
+#include "platform/core/Log.h"
 #include "platform/nav/NavMesh.h"
+#include "platform/nav/detail/NavBuild.h"
 
 // What a mesh is built from, the same for every navigation library the game builds on.
 
@@ -30,6 +35,47 @@ void NavMeshGeometry::addBox(Vec3 centre, Vec3 halfExtents, float yawDegrees) {
 
 void NavMeshGeometry::addObstacle(Vec3 centre, Vec3 halfExtents, float yawDegrees) {
     obstacles.push_back({centre, halfExtents, yawDegrees});
+}
+
+std::optional<std::string> navbuild::prepare(const NavMeshGeometry& geometry, NavMeshDef& def,
+                                             std::vector<bool>& walkable) {
+    if (!(def.cellSize > 0 && def.cellHeight > 0 && def.agentHeight >= 3 * def.cellHeight &&
+          def.agentRadius >= 0 && def.maxClimb >= 0)) {
+        return "cell sizes must be positive and the agent at least three cells tall";
+    }
+    const std::size_t triangleCount = geometry.indices.size() / 3;
+    const int vertexCount = static_cast<int>(geometry.vertices.size());
+    for (int index : geometry.indices) {
+        if (index < 0 || index >= vertexCount) return "a triangle index is out of range";
+    }
+    if (triangleCount == 0) return "no walkable surfaces were given";
+
+    const float minUp = std::cos(def.maxSlope * kDegToRad);
+    walkable.assign(triangleCount, false);
+    double walkableArea = 0;  // seen from above
+    for (std::size_t t = 0; t < triangleCount; ++t) {
+        const int* tri = &geometry.indices[3 * t];
+        const Vec3 a = geometry.vertices[static_cast<std::size_t>(tri[0])];
+        const Vec3 normal = cross(geometry.vertices[static_cast<std::size_t>(tri[1])] - a,
+                                  geometry.vertices[static_cast<std::size_t>(tri[2])] - a);
+        const float length = normal.length();
+        if (length > 0 && std::abs(normal.y) >= minUp * length) {
+            walkable[t] = true;
+            walkableArea += std::abs(normal.y) / 2;
+        }
+    }
+    if (def.maxWalkableCells > 0 &&
+        walkableArea > double(def.maxWalkableCells) * def.cellSize * def.cellSize) {
+        const float coarser = static_cast<float>(std::sqrt(walkableArea / def.maxWalkableCells));
+        char text[160];
+        std::snprintf(
+            text, sizeof(text),
+            "navmesh: %.0f m2 walkable, more than %d cells of %.2f m; building with %.2f m cells",
+            walkableArea, def.maxWalkableCells, def.cellSize, coarser);
+        log().info(text);
+        def.cellSize = coarser;
+    }
+    return std::nullopt;
 }
 
 }  // namespace engine

@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/core/Log.h"
 #include "platform/nav/NavMesh.h"
+#include "platform/nav/detail/NavBuild.h"
 
 namespace engine {
 
@@ -72,37 +72,9 @@ bool NavMesh::build(const NavMeshGeometry& geometry, const NavMeshDef& requested
         log().error("navmesh build failed: " + why);
         return false;
     };
-    if (!(def.cellSize > 0 && def.cellHeight > 0 && def.agentHeight >= 3 * def.cellHeight &&
-          def.agentRadius >= 0 && def.maxClimb >= 0)) {
-        return fail("cell sizes must be positive and the agent at least three cells tall");
-    }
-    const int vertexCount = static_cast<int>(geometry.vertices.size());
-    for (int index : geometry.indices) {
-        if (index < 0 || index >= vertexCount) return fail("a triangle index is out of range");
-    }
-    if (geometry.indices.size() < 3) return fail("no walkable surfaces were given");
-
-    const float minUp = std::cos(def.maxSlope * kDegToRad);
-    double walkableArea = 0;  // seen from above
-    for (std::size_t t = 0; t + 2 < geometry.indices.size(); t += 3) {
-        const Vec3 a = geometry.vertices[static_cast<std::size_t>(geometry.indices[t])];
-        const Vec3 normal =
-            cross(geometry.vertices[static_cast<std::size_t>(geometry.indices[t + 1])] - a,
-                  geometry.vertices[static_cast<std::size_t>(geometry.indices[t + 2])] - a);
-        if (normal.length() > 0 && std::abs(normal.y) >= minUp * normal.length())
-            walkableArea += std::abs(normal.y) / 2;
-    }
-    if (def.maxWalkableCells > 0 &&
-        walkableArea > double(def.maxWalkableCells) * def.cellSize * def.cellSize) {
-        const float coarser = static_cast<float>(std::sqrt(walkableArea / def.maxWalkableCells));
-        char text[160];
-        std::snprintf(
-            text, sizeof(text),
-            "navmesh: %.0f m2 walkable, more than %d cells of %.2f m; building with %.2f m cells",
-            walkableArea, def.maxWalkableCells, def.cellSize, coarser);
-        log().info(text);
-        def.cellSize = coarser;
-    }
+    std::vector<bool> walkable;  // Recast on the page judges the slopes itself
+    if (std::optional<std::string> why = navbuild::prepare(geometry, def, walkable))
+        return fail(*why);
 
     // The surfaces, then each obstacle's four walls, from a step below it to its top.
     std::vector<Vec3> vertices = geometry.vertices;
