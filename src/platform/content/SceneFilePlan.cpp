@@ -15,6 +15,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/core/detail/WorldBuild.h"
+
 namespace engine::scenefile {
 
 namespace {
@@ -185,7 +187,7 @@ std::vector<Ref<SceneObject>> ScenePlan::build(World& world, const std::string& 
     std::vector<Ref<SceneObject>> objects(nodes_.size());
     std::vector<std::vector<Ref<Component>>> components(nodes_.size());
     std::vector<Ref<SceneObject>> roots;
-    World::BuildScope scope(world);
+    detail::BuildScope scope(world);
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
         const WrittenObject& s = *nodes_[i].written;
         Ref<SceneObject> parent = nodes_[i].parent < 0

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/core/detail/WorldBuild.h"
+
 namespace engine {
 
 struct SceneManager::Impl {
@@ -104,7 +106,7 @@ std::shared_ptr<const AsyncLoad> SceneManager::loadSceneAsync(std::string_view n
 }
 
 bool SceneManager::loadNow(std::string_view name) {
-    if (!world().allowsImmediateChange("loadNow of scene '" + std::string(name) + "'"))
+    if (!detail::allowsImmediateChange(world(), "loadNow of scene '" + std::string(name) + "'"))
         return false;
     if (refusesName(name)) return false;
     impl_->replace(std::nullopt);
@@ -171,7 +173,7 @@ void SceneManager::switchTo(const std::string& name, const SceneFile& file) {
         if (const SceneObject* o = r.tryGet(); o && !o->persistent()) doomed.push_back(r);
     // All marked first, so that every destroyed() hook of the old scene runs in one batch.
     for (const Ref<SceneObject>& r : doomed) w.destroy(r);
-    if (!doomed.empty()) w.destroyNow(doomed.front());
+    if (!doomed.empty()) detail::destroyNow(w, doomed.front());
     active_ = name;
     file.build(w);
     log().info("scene '" + name + "' loaded: " + std::to_string(file.objectCount()) + " objects");

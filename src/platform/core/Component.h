@@ -58,16 +58,17 @@ public:
 
 private:
     friend class World;
-    Ref<SceneObject> object_;
-    const TypeInfo* type_ = nullptr;
-    std::uint32_t index_ = 0;
-    std::uint32_t generation_ = 0;
-    std::uint64_t order_ = 0;  // creation order, which is scene order
+    // The flags first, beside the table of hooks: the every-frame passes read both.
     bool enabled_ = true;
     bool created_ = false;
     bool started_ = false;
     bool active_ = false;  // last activity reported through activated()/deactivated()
     bool dead_ = false;    // being freed at the end of the frame
+    Ref<SceneObject> object_;
+    const TypeInfo* type_ = nullptr;
+    std::uint32_t index_ = 0;
+    std::uint32_t generation_ = 0;
+    std::uint64_t order_ = 0;  // creation order, which is scene order
 };
 
 }  // namespace engine

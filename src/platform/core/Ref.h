@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <typeindex>
@@ -17,8 +18,35 @@ class SceneObject;
 class Component;
 
 namespace detail {
-SceneObject* resolveObject(std::uint32_t index, std::uint32_t generation);
-Component* resolveComponent(std::uint32_t index, std::uint32_t generation);
+// A slot of the current world's table of objects or of components.
+template <class T>
+struct HandleSlot {
+    std::unique_ptr<T> target;
+    std::uint32_t generation = 0;
+};
+// The current world's tables, read inline by every handle: the world publishes them again when
+// they grow and when it becomes, or stops being, the current world.
+struct HandleTables {
+    const HandleSlot<SceneObject>* objects = nullptr;
+    std::size_t objectCount = 0;
+    const HandleSlot<Component>* components = nullptr;
+    std::size_t componentCount = 0;
+};
+inline HandleTables handleTables;
+
+template <class T>
+T* resolve(const HandleSlot<T>* slots, std::size_t count, std::uint32_t index,
+           std::uint32_t generation) {
+    if (index >= count) return nullptr;
+    const HandleSlot<T>& slot = slots[index];
+    return slot.generation == generation ? slot.target.get() : nullptr;
+}
+inline SceneObject* resolveObject(std::uint32_t index, std::uint32_t generation) {
+    return resolve(handleTables.objects, handleTables.objectCount, index, generation);
+}
+inline Component* resolveComponent(std::uint32_t index, std::uint32_t generation) {
+    return resolve(handleTables.components, handleTables.componentCount, index, generation);
+}
 std::string typeNameOf(std::type_index type);  // registered name, or the C++ name
 }  // namespace detail
 
@@ -28,9 +56,9 @@ public:
     Ref() = default;
     Ref(std::uint32_t index, std::uint32_t generation) : index_(index), generation_(generation) {}
     template <class U>
-        requires(!std::is_same_v<T, U> && !std::is_same_v<T, SceneObject> && !std::is_same_v<U, SceneObject> &&
-                 std::is_base_of_v<T, U>)
-    Ref(Ref<U> other) : index_(other.index()), generation_(other.generation()) {}  // NOLINT: upcast
+    requires(!std::is_same_v<T, U> && !std::is_same_v<T, SceneObject> &&
+             !std::is_same_v<U, SceneObject> && std::is_base_of_v<T, U>) Ref(Ref<U> other)
+        : index_(other.index()), generation_(other.generation()) {}  // NOLINT: upcast
 
     T* tryGet() const {
         if (generation_ == 0) return nullptr;

@@ -55,15 +55,20 @@ void SceneObject::setParent(Ref<SceneObject> newParent, bool keepWorldPose) {
     } else {
         w.roots_.push_back(self());
     }
+    markTransformChanged();  // before any hook below can ask where it is
     if (keepWorldPose) setPose(worldPos, worldRot);
     if (destroyRequested_) w.requeueMoved(*this);
     const SceneObject* p = parent_.tryGet();
     w.refreshActivity(*this, p ? p->activeInHierarchy_ : true);
-    markTransformChanged();
 }
 
 void SceneObject::markTransformChanged() {
     ++transformVersion_;
+    worldPositionKnown_ = worldRotationKnown_ = false;
+    if (transformWatched_ && !transformNoticed_) {
+        transformNoticed_ = true;
+        world().movedObjects_.push_back(self());
+    }
     for (const Ref<SceneObject>& r : children_)
         if (SceneObject* c = r.tryGet()) c->markTransformChanged();
 }
@@ -92,14 +97,22 @@ Vec3 unscaled(Vec3 a, Vec3 s) {
 }  // namespace
 
 Vec3 SceneObject::position() const {
-    const SceneObject* p = parent_.tryGet();
-    if (!p) return localPosition_;
-    return p->position() + p->rotation() * scaled(localPosition_, p->localScale_);
+    if (!worldPositionKnown_) {
+        const SceneObject* p = parent_.tryGet();
+        worldPosition_ = p ? p->position() + p->rotation() * scaled(localPosition_, p->localScale_)
+                           : localPosition_;
+        worldPositionKnown_ = true;
+    }
+    return worldPosition_;
 }
 
 Quat SceneObject::rotation() const {
-    const SceneObject* p = parent_.tryGet();
-    return p ? p->rotation() * localRotation_ : localRotation_;
+    if (!worldRotationKnown_) {
+        const SceneObject* p = parent_.tryGet();
+        worldRotation_ = p ? p->rotation() * localRotation_ : localRotation_;
+        worldRotationKnown_ = true;
+    }
+    return worldRotation_;
 }
 
 void SceneObject::setPosition(Vec3 pos) {

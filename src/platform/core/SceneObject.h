@@ -13,6 +13,11 @@
 namespace engine {
 
 class Component;
+class SceneObject;
+
+namespace detail {
+void watchTransform(SceneObject& o);
+}  // namespace detail
 
 class SceneObject {
 public:
@@ -54,9 +59,9 @@ public:
     Vec3 forward() const { return rotation().forward(); }
     Vec3 right() const { return rotation().right(); }
     Vec3 up() const { return rotation().up(); }
-    void translate(Vec3 localOffset);                        // along own axes
-    void rotate(Vec3 localAxis, float degrees);              // about own axes
-    void rotateAround(Vec3 point, Vec3 axis, float degrees); // about a world point and axis
+    void translate(Vec3 localOffset);                         // along own axes
+    void rotate(Vec3 localAxis, float degrees);               // about own axes
+    void rotateAround(Vec3 point, Vec3 axis, float degrees);  // about a world point and axis
     void lookAt(Vec3 target, Vec3 worldUp = {0, 1, 0});
     // Counts changes made by setting the transform, so that physics sees teleports.
     std::uint32_t transformVersion() const { return transformVersion_; }
@@ -72,10 +77,13 @@ public:
 
 private:
     friend class World;
+    friend void detail::watchTransform(SceneObject& o);
     void markTransformChanged();
     std::uint32_t index_ = 0;
     std::uint32_t generation_ = 0;
     std::uint32_t transformVersion_ = 0;
+    bool transformWatched_ = false;  // a service follows its moves (detail/TransformNotice.h)
+    bool transformNoticed_ = false;  // in the world's list of moved objects
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool destroyRequested_ = false;
@@ -86,6 +94,11 @@ private:
     Vec3 localPosition_{};
     Quat localRotation_{};
     Vec3 localScale_{1, 1, 1};
+    // The world pose as last composed, until this transform or a parent's is set again.
+    mutable Vec3 worldPosition_{};
+    mutable Quat worldRotation_{};
+    mutable bool worldPositionKnown_ = false;
+    mutable bool worldRotationKnown_ = false;
 };
 
 }  // namespace engine

@@ -1,8 +1,9 @@
 // The world's frame, objects, sequences and scheduled calls (the frame order is in World.h).
 //
 // Index of this file
-// [SECTION] Handle resolution and small helpers used by the headers
+// [SECTION] The current world, its handles and small helpers used by the headers
 // [SECTION] Objects and components
+// [SECTION] The doors of the detail headers: scene building, moved objects
 // [SECTION] Sequences and scheduled calls
 // [SECTION] The frame
 
@@ -12,15 +13,18 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/core/Component.h"
 #include "platform/core/SceneObject.h"
+#include "platform/core/detail/TransformNotice.h"
+#include "platform/core/detail/WorldBuild.h"
 
 namespace engine {
 
 namespace {
-World* gCurrent = nullptr;
 constexpr double kTimeTolerance = 1e-9;
+constexpr std::size_t kPrefetchAhead = 8;
 
 // `o` or an object above it is destroy-requested, so it is already queued to go.
 bool destroyRequestedAtOrAbove(const SceneObject& o) {
@@ -36,15 +40,9 @@ bool isBelow(const SceneObject& o, const SceneObject& ancestor) {
 }
 }  // namespace
 
-// --- Handle resolution and small helpers used by the headers ---
+// --- The current world, its handles and small helpers used by the headers ---
 
 namespace detail {
-SceneObject* resolveObject(std::uint32_t index, std::uint32_t generation) {
-    return gCurrent ? gCurrent->resolveObject(index, generation) : nullptr;
-}
-Component* resolveComponent(std::uint32_t index, std::uint32_t generation) {
-    return gCurrent ? gCurrent->resolveComponent(index, generation) : nullptr;
-}
 std::string typeNameOf(std::type_index type) {
     if (const TypeInfo* t = registry().find(type)) return t->name;
     int status = 0;
@@ -54,44 +52,41 @@ std::string typeNameOf(std::type_index type) {
     if (auto colon = name.rfind("::"); colon != std::string::npos) name = name.substr(colon + 2);
     return name;
 }
-double currentGameTime() { return gCurrent ? gCurrent->time().gameTime : 0.0; }
-std::int64_t currentFrame() { return gCurrent ? gCurrent->time().frame : 0; }
+double currentGameTime() { return World::current_ ? World::current_->time().gameTime : 0.0; }
+std::int64_t currentFrame() { return World::current_ ? World::current_->time().frame : 0; }
 }  // namespace detail
-
-World& world() { return World::current(); }
 
 std::uint32_t World::nextGeneration() {
     static std::uint32_t next = 1;
     return next++;
 }
 
-World& World::current() {
-    if (!gCurrent) throw std::logic_error("no world exists");
-    return *gCurrent;
-}
+void World::noWorld() { throw std::logic_error("no world exists"); }
 
-World::World() : previous_(gCurrent) { gCurrent = this; }
+World::World() : previous_(current_) {
+    current_ = this;
+    publishHandles();
+}
 
 World::~World() {
     // Tear down without hooks: the game is over, only resources are released.
     sequences_.clear();
     scheduled_.clear();
-    for (ComponentSlot& slot : components_) slot.component.reset();
+    for (ComponentSlot& slot : components_) slot.target.reset();
     objects_.clear();
+    publishHandles();
     services_.clear();
-    gCurrent = previous_;
+    current_ = previous_;
+    if (previous_)
+        previous_->publishHandles();
+    else
+        detail::handleTables = {};
 }
 
-SceneObject* World::resolveObject(std::uint32_t index, std::uint32_t generation) const {
-    if (index >= objects_.size()) return nullptr;
-    const ObjectSlot& slot = objects_[index];
-    return slot.generation == generation ? slot.object.get() : nullptr;
-}
-
-Component* World::resolveComponent(std::uint32_t index, std::uint32_t generation) const {
-    if (index >= components_.size()) return nullptr;
-    const ComponentSlot& slot = components_[index];
-    return slot.generation == generation ? slot.component.get() : nullptr;
+void World::publishHandles() const {
+    if (current_ == this)
+        detail::handleTables = {objects_.data(), objects_.size(), components_.data(),
+                                components_.size()};
 }
 
 void World::logFault(const Component& c, std::string_view what, std::string_view cause) const {
@@ -114,11 +109,12 @@ Ref<SceneObject> World::createObject(std::string name, Ref<SceneObject> parent) 
         freeObjects_.pop_back();
     } else {
         index = static_cast<std::uint32_t>(objects_.size());
-        objects_.push_back({});
+        objects_.push_back({nullptr, nextGeneration()});
+        publishHandles();
     }
     ObjectSlot& slot = objects_[index];
-    slot.object = std::make_unique<SceneObject>();
-    SceneObject& o = *slot.object;
+    slot.target = std::make_unique<SceneObject>();
+    SceneObject& o = *slot.target;
     o.name = std::move(name);
     o.index_ = index;
     o.generation_ = slot.generation;
@@ -141,11 +137,12 @@ Ref<Component> World::addComponent(Ref<SceneObject> objectRef, const TypeInfo& t
         freeComponents_.pop_back();
     } else {
         index = static_cast<std::uint32_t>(components_.size());
-        components_.push_back({});
+        components_.push_back({nullptr, nextGeneration()});
+        publishHandles();
     }
     ComponentSlot& slot = components_[index];
-    slot.component = type.create();
-    Component& c = *slot.component;
+    slot.target = type.create();
+    Component& c = *slot.target;
     c.object_ = objectRef;
     c.type_ = &type;
     c.index_ = index;
@@ -204,13 +201,15 @@ void World::refreshActivity(SceneObject& o, bool parentActive) {
 }
 
 void World::cancelSequencesUnder(SceneObject& o) {
-    for (RunningSequence& s : sequences_) {
+    for (std::size_t i = 0; i < sequences_.size(); ++i) {
+        const RunningSequence& s = sequences_[i];
+        if (s.over) continue;
         Component* owner = s.owner.tryGet();
         if (!owner) continue;
         // The owner's object is o or lies beneath it.
         for (const SceneObject* p = owner->object_.tryGet(); p; p = p->parent_.tryGet()) {
             if (p == &o) {
-                s.cancelled = true;
+                endSequence(i);
                 break;
             }
         }
@@ -298,20 +297,20 @@ void World::endOfFrameDestructions() {
         }
         for (SceneObject* s : doomed) freeObject(*s);
     }
-    std::erase_if(sequences_, [](const RunningSequence& s) { return !s.owner; });
+    removeEndedSequences([](const RunningSequence& s) { return !s.owner; });
 }
 
 void World::freeObject(SceneObject& o) {
     for (const Ref<Component>& r : o.components_) {
         ComponentSlot& slot = components_[r.index()];
         if (slot.generation != r.generation()) continue;
-        slot.component.reset();
+        slot.target.reset();
         slot.generation = nextGeneration();
         freeComponents_.push_back(r.index());
     }
     std::uint32_t index = o.index_;
     ObjectSlot& slot = objects_[index];
-    slot.object.reset();
+    slot.target.reset();
     slot.generation = nextGeneration();
     freeObjects_.push_back(index);
     --liveObjects_;
@@ -356,10 +355,6 @@ Ref<SceneObject> World::findPath(std::string_view path) const {
     return current;
 }
 
-World::BuildScope::~BuildScope() {
-    if (--world_.building_ == 0) world_.runPendingCreated();
-}
-
 void World::runPendingCreated() {
     std::vector<Component*> pending;
     pending.swap(pendingCreated_);
@@ -369,6 +364,28 @@ void World::runPendingCreated() {
         runCreated(*c);
         updateActivity(*c);
     }
+}
+
+// --- The doors of the detail headers: scene building, moved objects ---
+
+namespace detail {
+BuildScope::BuildScope(World& w) : world_(w) { ++world_.building_; }
+BuildScope::~BuildScope() {
+    if (--world_.building_ == 0) world_.runPendingCreated();
+}
+void destroyNow(World& w, Ref<SceneObject> object) { w.destroyNow(object); }
+bool allowsImmediateChange(const World& w, std::string_view what) {
+    return w.allowsImmediateChange(what);
+}
+void watchTransform(SceneObject& o) { o.transformWatched_ = true; }
+void takeMovedObjects(World& w, std::vector<Ref<SceneObject>>& into) { w.takeMovedObjects(into); }
+}  // namespace detail
+
+void World::takeMovedObjects(std::vector<Ref<SceneObject>>& into) {
+    into.clear();
+    into.swap(movedObjects_);
+    for (const Ref<SceneObject>& r : into)
+        if (SceneObject* o = r.tryGet()) o->transformNoticed_ = false;
 }
 
 // --- Sequences and scheduled calls ---
@@ -381,8 +398,49 @@ void World::startSequence(Component& owner, Sequence sequence, std::string_view 
     }
     if (!sequence.valid()) return;
     Sequence::Handle handle = sequence.handle();
+    const std::size_t i = sequences_.size();
     sequences_.push_back({std::move(sequence), owner.self(), std::string(name), false});
+    waits_.push_back({});
     stepSequence(owner, handle);
+    afterStep(i);
+}
+
+// Sequences are removed only at the end of a pass or of the destructions, never during a step, so
+// `i` still names the sequence after its step (which may have started others and moved the list).
+void World::afterStep(std::size_t i) {
+    const RunningSequence& s = sequences_[i];
+    if (s.over) return;
+    if (s.sequence.done())
+        endSequence(i);
+    else
+        waits_[i] = s.sequence.wait();
+}
+
+void World::endSequence(std::size_t i) {
+    RunningSequence& s = sequences_[i];
+    if (s.over) return;
+    s.over = true;
+    waits_[i].until = std::numeric_limits<double>::infinity();
+    sequenceEnded_ = true;
+}
+
+// Removes the ended sequences that `pred` names, keeping the others in start order.
+template <class Pred>
+void World::removeEndedSequences(Pred pred) {
+    if (!sequenceEnded_) return;
+    sequenceEnded_ = false;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < sequences_.size(); ++i) {
+        if (sequences_[i].over && pred(sequences_[i])) continue;
+        sequenceEnded_ = sequenceEnded_ || sequences_[i].over;
+        if (kept != i) {
+            sequences_[kept] = std::move(sequences_[i]);
+            waits_[kept] = waits_[i];
+        }
+        ++kept;
+    }
+    sequences_.resize(kept);
+    waits_.resize(kept);
 }
 
 void World::stepSequence(Component& owner, Sequence::Handle handle) {
@@ -406,13 +464,15 @@ std::string World::sequenceLabel(Sequence::Handle handle) const {
 }
 
 void World::stopSequence(Component& owner, std::string_view name) {
-    for (RunningSequence& s : sequences_)
-        if (s.owner == owner.self() && (name.empty() || s.name == name)) s.cancelled = true;
+    for (std::size_t i = 0; i < sequences_.size(); ++i) {
+        const RunningSequence& s = sequences_[i];
+        if (s.owner == owner.self() && (name.empty() || s.name == name)) endSequence(i);
+    }
 }
 
 std::size_t World::runningSequences() const {
     std::size_t n = 0;
-    for (const RunningSequence& s : sequences_) n += !s.cancelled && !s.sequence.done() ? 1 : 0;
+    for (const RunningSequence& s : sequences_) n += s.over ? 0 : 1;
     return n;
 }
 
@@ -453,22 +513,24 @@ void World::scheduledPass() {
     std::erase_if(scheduled_, [](const ScheduledCall& c) { return c.op == nullptr; });
 }
 
+// A wait that began in this frame (a wait of 0 started before the pass) ends in the next at the
+// earliest; sequences started during the pass lie past `n` and wait for the next frame too.
 void World::sequencePass() {
+    const double now = time_.gameTime + kTimeTolerance;
     const std::size_t n = sequences_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        RunningSequence& s = sequences_[i];
-        if (s.cancelled || s.sequence.done()) continue;
+        const SequenceWait& wait = waits_[i];
+        if (now < wait.until || time_.frame <= wait.frame) continue;
+        const RunningSequence& s = sequences_[i];
         Component* owner = s.owner.tryGet();
         if (!owner) {
-            s.cancelled = true;
+            endSequence(i);
             continue;
         }
-        const SequenceWait& wait = s.sequence.wait();
-        if (time_.frame <= wait.frame || time_.gameTime + kTimeTolerance < wait.until) continue;
         stepSequence(*owner, s.sequence.handle());  // may grow the list: `s` is not used after
+        afterStep(i);
     }
-    std::erase_if(sequences_,
-                  [](const RunningSequence& s) { return s.cancelled || s.sequence.done(); });
+    removeEndedSequences([](const RunningSequence&) { return true; });
 }
 
 void World::sendTriggerEntered(Ref<SceneObject> receiver, Ref<SceneObject> other) {
@@ -536,18 +598,23 @@ void World::fixedSteps(double scaledDelta) {
     }
 }
 
-void World::updatePass() {
-    for (std::size_t i = 0; i < updateList_.size(); ++i) {
-        Component* c = updateList_[i];
-        if (c->active_ && c->started_) guarded(*c, "update", [&] { c->update(); });
+// The list may grow during the pass (components added by a hook): it is read by index.
+template <class Hook>
+void World::everyFramePass(const std::vector<Component*>& list, std::string_view what, Hook hook) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        // Components lie apart in memory: the one a few places on is fetched while this one runs.
+        if (i + kPrefetchAhead < list.size()) __builtin_prefetch(list[i + kPrefetchAhead]);
+        Component* c = list[i];
+        if (c->active_ && c->started_) guarded(*c, what, [&] { hook(*c); });
     }
 }
 
+void World::updatePass() {
+    everyFramePass(updateList_, "update", [](Component& c) { c.update(); });
+}
+
 void World::latePass() {
-    for (std::size_t i = 0; i < lateList_.size(); ++i) {
-        Component* c = lateList_[i];
-        if (c->active_ && c->started_) guarded(*c, "late update", [&] { c->lateUpdate(); });
-    }
+    everyFramePass(lateList_, "late update", [](Component& c) { c.lateUpdate(); });
 }
 
 void World::endOfFrame() {

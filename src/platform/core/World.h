@@ -12,8 +12,8 @@
 //   7. end of frame   requested destructions take effect, then services' endOfFrame (scene loads)
 //
 // Passes 1 to 6, the destructions and every hook or sequence step make the world busy(): what
-// they walk must not be freed under them, so destroyNow (and a scene manager's loadNow) are
-// refused then.
+// they walk must not be freed under them, so the changes that take effect at once (the scene
+// loader's, in platform/core/detail/WorldBuild.h) are refused then.
 
 #include <cstdint>
 #include <functional>
@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Log.h"
@@ -32,6 +34,14 @@ namespace engine {
 
 class SceneObject;
 class Component;
+class World;
+
+namespace detail {
+class BuildScope;
+void destroyNow(World& w, Ref<SceneObject> object);
+bool allowsImmediateChange(const World& w, std::string_view what);
+void takeMovedObjects(World& w, std::vector<Ref<SceneObject>>& into);
+}  // namespace detail
 
 struct Time {
     double gameTime = 0;      // sum of scaled frame deltas
@@ -62,31 +72,19 @@ public:
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
-    static World& current();
+    static World& current() {
+        if (!current_) noWorld();
+        return *current_;
+    }
 
     // --- Objects and components ---
     Ref<SceneObject> createObject(std::string name, Ref<SceneObject> parent = {});
     Ref<Component> addComponent(Ref<SceneObject> object, const TypeInfo& type);
     void destroy(Ref<SceneObject> object);  // takes effect at the end of the frame
-    // Loaders and tests, between frames: destroys what is requested, at once. Refused while busy.
-    void destroyNow(Ref<SceneObject> object);
     const std::vector<Ref<SceneObject>>& roots() const { return roots_; }
     Ref<SceneObject> find(std::string_view name) const;      // first active object by name
     Ref<SceneObject> findPath(std::string_view path) const;  // "Canvas/FailPanel", inactive too
     std::size_t objectCount() const { return liveObjects_; }
-
-    // While a build scope is open (scene loading), created() hooks wait; closing it runs them for
-    // active objects in scene order.
-    class BuildScope {
-    public:
-        explicit BuildScope(World& w) : world_(w) { ++world_.building_; }
-        ~BuildScope();
-        BuildScope(const BuildScope&) = delete;
-        BuildScope& operator=(const BuildScope&) = delete;
-
-    private:
-        World& world_;
-    };
 
     // --- Time ---
     const Time& time() const { return time_; }
@@ -106,23 +104,27 @@ public:
     std::size_t runningSequences() const;
 
     // --- Services ---
+    // The first service that is an S, or null. Components ask on every call (a rigid body for
+    // the physics), so each answer is kept until a service is added.
     template <class S>
     S* service() const {
+        for (const auto& [type, found] : serviceAnswers_)
+            if (type == &typeid(S)) return static_cast<S*>(found);
+        S* found = nullptr;
         for (const auto& s : services_)
-            if (auto* p = dynamic_cast<S*>(s.get())) return p;
-        return nullptr;
+            if ((found = dynamic_cast<S*>(s.get()))) break;
+        serviceAnswers_.push_back({&typeid(S), found});
+        return found;
     }
     template <class S, class... Args>
     S& addService(Args&&... args) {
         services_.push_back(std::make_unique<S>(std::forward<Args>(args)...));
+        serviceAnswers_.clear();
         return static_cast<S&>(*services_.back());
     }
 
     // A frame's passes, the destructions, a hook or a sequence step is running.
     bool busy() const { return busy_ > 0; }
-    // For changes that take effect at once: true when allowed; while busy, logs an error naming
-    // `what` and returns false.
-    bool allowsImmediateChange(std::string_view what) const;
 
     // Delivers a trigger entry to every component of `receiver`.
     void sendTriggerEntered(Ref<SceneObject> receiver, Ref<SceneObject> other);
@@ -132,24 +134,23 @@ public:
     template <class F>
     bool guarded(const Component& c, std::string_view what, F&& fn);
 
-    // Resolution of handles (used by Ref).
-    SceneObject* resolveObject(std::uint32_t index, std::uint32_t generation) const;
-    Component* resolveComponent(std::uint32_t index, std::uint32_t generation) const;
-
 private:
     friend class SceneObject;
     friend class Component;
+    friend class detail::BuildScope;
+    friend void detail::destroyNow(World& w, Ref<SceneObject> object);
+    friend bool detail::allowsImmediateChange(const World& w, std::string_view what);
+    friend void detail::takeMovedObjects(World& w, std::vector<Ref<SceneObject>>& into);
+    friend double detail::currentGameTime();
+    friend std::int64_t detail::currentFrame();
     // Generations come from one counter for the whole process, so that a handle kept past the
     // end of its world (a static instance) never resolves to an object of a later world.
     static std::uint32_t nextGeneration();
-    struct ObjectSlot {
-        std::unique_ptr<SceneObject> object;
-        std::uint32_t generation = nextGeneration();
-    };
-    struct ComponentSlot {
-        std::unique_ptr<Component> component;
-        std::uint32_t generation = nextGeneration();
-    };
+    [[noreturn]] static void noWorld();
+    // Read inline: every component's world() and deltaTime() go through it.
+    static inline World* current_ = nullptr;
+    using ObjectSlot = detail::HandleSlot<SceneObject>;
+    using ComponentSlot = detail::HandleSlot<Component>;
     class BusyScope {
     public:
         explicit BusyScope(World& w) : world_(w) { ++world_.busy_; }
@@ -164,7 +165,7 @@ private:
         Sequence sequence;
         Ref<Component> owner;
         std::string name;
-        bool cancelled = false;
+        bool over = false;  // cancelled or done: removed at the end of the sequence pass
     };
     struct ScheduledCall {
         Ref<Component> target;
@@ -173,8 +174,16 @@ private:
         double due;
     };
 
+    void publishHandles() const;  // for Ref, when this is the current world
+    bool allowsImmediateChange(std::string_view what) const;
+    void destroyNow(Ref<SceneObject> object);
+    void takeMovedObjects(std::vector<Ref<SceneObject>>& into);
     void logFault(const Component& c, std::string_view what, std::string_view cause) const;
     void stepSequence(Component& owner, Sequence::Handle handle);
+    void afterStep(std::size_t i);
+    void endSequence(std::size_t i);
+    template <class Pred>
+    void removeEndedSequences(Pred pred);
     std::string sequenceLabel(Sequence::Handle handle) const;
     void refreshActivity(SceneObject& o, bool parentActive);
     void runCreated(Component& c);
@@ -187,6 +196,8 @@ private:
     void startPass();
     void fixedSteps(double scaledDelta);
     void updatePass();
+    template <class Hook>
+    void everyFramePass(const std::vector<Component*>& list, std::string_view what, Hook hook);
     void scheduledPass();
     void sequencePass();
     void latePass();
@@ -210,16 +221,22 @@ private:
     bool activityChanged_ = true;             // something may have become startable
     int building_ = 0;
 
+    // The sequences in start order, and beside them, packed, what each waits for (an ended one
+    // waits forever): a frame reads the waits and touches only the sequences whose wait ends.
     std::vector<RunningSequence> sequences_;
+    std::vector<SequenceWait> waits_;
+    bool sequenceEnded_ = false;  // some are over and still listed
     std::vector<ScheduledCall> scheduled_;
     std::vector<Ref<SceneObject>> destroyQueue_;  // disjoint roots: each object goes once
+    std::vector<Ref<SceneObject>> movedObjects_;  // watched objects moved since the last take
     int busy_ = 0;
 
     std::vector<std::unique_ptr<Service>> services_;
+    mutable std::vector<std::pair<const std::type_info*, void*>> serviceAnswers_;
     World* previous_ = nullptr;
 };
 
-World& world();  // the current world
+inline World& world() { return World::current(); }  // the current world
 
 template <class F>
 bool World::guarded(const Component& c, std::string_view what, F&& fn) {

@@ -1,4 +1,4 @@
-#include "platform/nav/NavAgentMotion.h"
+#include "platform/nav/detail/NavAgentMotion.h"
 
 #include <algorithm>
 #include <cmath>

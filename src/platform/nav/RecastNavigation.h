@@ -9,9 +9,9 @@
 #include <deque>
 #include <unordered_map>
 
-#include "platform/nav/NavAgentMotion.h"
 #include "platform/nav/NavMesh.h"
 #include "platform/nav/NavService.h"
+#include "platform/nav/detail/NavAgentMotion.h"
 
 namespace engine {
 

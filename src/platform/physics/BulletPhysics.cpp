@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 
+#include "platform/core/detail/TransformNotice.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -201,11 +202,34 @@ constexpr float kSmallestMass = 1e-3f;
 
 }  // namespace
 
+// Only the shapes whose object moved, or whose collider was changed, are pushed; in id order, as
+// every step has done, so that Bullet sees its bodies moved in the same order.
 void BulletPhysics::prepare() {
     if (dirty_) resolve();
     for (auto& [key, body] : bodies_) pushSettings(body);
-    for (auto& [id, shape] : shapes_) pushTransform(id, shape);
+    noticeMoved();
+    for (auto& [id, shape] : shapes_)
+        if (std::exchange(shape.noticed, false) || !sameParams(shape)) pushTransform(id, shape);
     if (dirty_) resolve();  // something was destroyed or changed parents
+}
+
+void BulletPhysics::noticeMoved() {
+    detail::takeMovedObjects(world(), moved_);
+    for (const Ref<SceneObject>& r : moved_)
+        if (const SceneObject* o = r.tryGet())
+            for (const Ref<Component>& c : o->components())
+                if (auto shape = shapes_.find(pack(c.index(), c.generation()));
+                    shape != shapes_.end())
+                    shape->second.noticed = true;
+}
+
+bool BulletPhysics::sameParams(const Shape& shape) const {
+    const Collider* c = colliderOf(shape.collider);
+    if (!c) return false;
+    const Params& p = shape.params;
+    if (c->isTrigger != p.trigger || !(c->center == p.center)) return false;
+    return shape.kind == ShapeKind::Box ? static_cast<const BoxCollider*>(c)->size == p.size
+                                        : static_cast<const SphereCollider*>(c)->radius == p.radius;
 }
 
 std::uint64_t BulletPhysics::ready(Rigidbody& rb) {
@@ -285,7 +309,8 @@ BulletPhysics::Params BulletPhysics::paramsOf(const Collider& c, ShapeKind kind)
 
 void BulletPhysics::build(std::uint64_t id, Shape& shape) {
     const Collider& c = shape.collider.get();
-    const SceneObject& o = shape.object.get();
+    SceneObject& o = shape.object.get();
+    detail::watchTransform(o);
     BodyDef def = shapeDef(c, shape.kind, o);
     shape.geometry = {def.shape, def.halfExtents, def.radius, def.center, def.trigger};
     shape.params = paramsOf(c, shape.kind);

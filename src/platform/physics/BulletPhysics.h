@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/physics/PhysicsService.h"
-#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/detail/PhysicsWorld.h"
 
 namespace engine {
 
@@ -88,6 +88,7 @@ private:
         bool active = false;              // the collider is active and enabled
         bool built = false;               // it has a body in the physics world
         bool moved = false;               // static, and moved by code since it was built
+        bool noticed = false;             // its object's transform was set since the last look
         ShapeKind kind = ShapeKind::Box;  // which collider it is, found once
         std::uint32_t version = 0;
         Geometry geometry;
@@ -145,6 +146,10 @@ private:
     static Params paramsOf(const Collider& c, ShapeKind kind);
     // Everything but the step: structure, settings, teleports.
     void prepare();
+    // Marks the shapes of the objects the world reports moved since the last step.
+    void noticeMoved();
+    // The collider's settings are those its body was built from (false when it is gone).
+    bool sameParams(const Shape& shape) const;
     // The same for one rigid body, before a call acts on it (a body made this frame can be
     // pushed at once); returns its physics body's id, or 0 when it has none.
     std::uint64_t ready(Rigidbody& rb);
@@ -166,7 +171,8 @@ private:
     IdMap<Shape> shapes_;  // by collider id
     IdMap<Body> bodies_;   // by rigid body id
     std::vector<Ref<Component>> listeners_;
-    bool dirty_ = false;  // colliders or rigid bodies came or went
+    std::vector<Ref<SceneObject>> moved_;  // reused by noticeMoved
+    bool dirty_ = false;                   // colliders or rigid bodies came or went
 };
 
 }  // namespace engine

@@ -8,7 +8,7 @@
 // [SECTION] Settings
 // [SECTION] Stepping and rays
 
-#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/detail/PhysicsWorld.h"
 
 #include <btBulletDynamicsCommon.h>
 

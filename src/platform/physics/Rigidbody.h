@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/core/Engine.h"
-#include "platform/physics/PhysicsWorld.h"  // Constraints
+#include "platform/physics/Constraints.h"
 
 namespace engine {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/core/Log.h"
+#include "support/EngineTest.h"
 
 namespace {
 
@@ -12,14 +13,8 @@ using engine::Log;
 using engine::log;
 using engine::LogLevel;
 
-class LogTest : public ::testing::Test {
+class LogTest : public testsupport::EngineTest {
 protected:
-    LogTest() {
-        log().clear();
-        log().setEcho(false);
-    }
-    ~LogTest() override { log().setEcho(true); }
-
     // Writes lines "line 0", "line 1", ...: every third an error, every fifth a warning.
     static void writeLines(std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "support/EngineTest.h"
 
 namespace enginetest {
 
@@ -93,16 +94,13 @@ inline void registerTestTypes() {
     engine::registry().add<Quiet>("Quiet");
 }
 
-// A fresh world for each test, with a clean log and trace.
-class WorldTest : public ::testing::Test {
+// The engine fixture with a clean trace and the probes known.
+class WorldTest : public testsupport::EngineTest {
 protected:
     WorldTest() {
         registerTestTypes();
-        engine::log().clear();
-        engine::log().setEcho(false);
         trace().clear();
     }
-    ~WorldTest() override { engine::log().setEcho(true); }
 
     engine::Ref<engine::SceneObject> make(const std::string& name,
                                           engine::Ref<engine::SceneObject> parent = {}) {
@@ -123,8 +121,6 @@ protected:
             if (s.rfind(prefix, 0) == 0) out.push_back(s);
         return out;
     }
-
-    engine::World w;
 };
 
 }  // namespace enginetest

@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "Probe.h"
+#include "platform/core/detail/WorldBuild.h"
+#include "support/RowName.h"
 
 namespace {
 
@@ -125,7 +127,7 @@ std::vector<Row> rows() {
          {"sleeper.created", "sleeper.started"},
          ""},
         {"DestroyNow",
-         [](World& w, Stage& s) { w.destroyNow(s["parent"]); },
+         [](World& w, Stage& s) { engine::detail::destroyNow(w, s["parent"]); },
          {},
          {},
          "destroyNow of 'Parent': refused during a frame or a hook"},
@@ -155,7 +157,7 @@ class Changes : public enginetest::WorldTest, public ::testing::WithParamInterfa
 protected:
     Stage stage() {
         Stage s;
-        World::BuildScope build(w);  // created() once the labels are set
+        engine::detail::BuildScope build(w);  // created() once the labels are set
         auto add = [&](const std::string& name, const std::string& label,
                        Ref<SceneObject> parent = {}) {
             s.objects[label] = make(name, parent);
@@ -241,6 +243,6 @@ TEST_P(Changes, RunEachHookOnceAndFreeEachObjectOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DuringAFrame, Changes, ::testing::ValuesIn(rows()),
-                         [](const ::testing::TestParamInfo<Row>& row) { return row.param.name; });
+                         testsupport::RowName());
 
 }  // namespace

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "Probe.h"
+#include "platform/core/detail/WorldBuild.h"
 
 using namespace engine;
 using enginetest::Probe;
@@ -14,7 +21,7 @@ class FrameOrder : public enginetest::WorldTest {};
 
 TEST_F(FrameOrder, ComponentsStartInSceneOrderBeforeTheirFirstUpdate) {
     {
-        World::BuildScope build(w);
+        engine::detail::BuildScope build(w);
         auto root = make("Root");
         probe(root, "a");
         probe(root, "b");
@@ -23,15 +30,16 @@ TEST_F(FrameOrder, ComponentsStartInSceneOrderBeforeTheirFirstUpdate) {
         probe(make("Second"), "d");
     }
     frames(1);
-    EXPECT_EQ(traced(), (std::vector<std::string>{"a.created", "b.created", "c.created", "d.created", "a.started",
-                                                  "b.started", "c.started", "d.started", "a.update", "b.update",
-                                                  "c.update", "d.update"}));
+    EXPECT_EQ(traced(),
+              (std::vector<std::string>{"a.created", "b.created", "c.created", "d.created",
+                                        "a.started", "b.started", "c.started", "d.started",
+                                        "a.update", "b.update", "c.update", "d.update"}));
 }
 
 TEST_F(FrameOrder, ActivatedDuringTheStartPassStartsInThatPassAfterThoseWaiting) {
     Ref<SceneObject> level;
     {
-        World::BuildScope build(w);
+        engine::detail::BuildScope build(w);
         auto gm = make("GameManager");
         probe(gm, "controller").onStarted = [&](Probe&) { level->setActive(true); };
         probe(gm, "spawner");
@@ -40,9 +48,10 @@ TEST_F(FrameOrder, ActivatedDuringTheStartPassStartsInThatPassAfterThoseWaiting)
         level->setActive(false);
     }
     frames(1);
-    EXPECT_EQ(traced(), (std::vector<std::string>{"controller.created", "spawner.created", "controller.started",
-                                                  "level.created", "spawner.started", "level.started",
-                                                  "controller.update", "spawner.update", "level.update"}));
+    EXPECT_EQ(traced(), (std::vector<std::string>{
+                            "controller.created", "spawner.created", "controller.started",
+                            "level.created", "spawner.started", "level.started",
+                            "controller.update", "spawner.update", "level.update"}));
 }
 
 // A stand-in for physics: activates an object from the fixed step of a chosen frame.
@@ -60,7 +69,8 @@ TEST_F(FrameOrder, ActivatedLaterInTheFrameStartsInTheNextFrame) {
         std::function<void(World&, Probe&, Ref<SceneObject>)> arrange;
     };
     const Case cases[] = {
-        {"physics", 1, [](World& game, Probe&, Ref<SceneObject> late) {
+        {"physics", 1,
+         [](World& game, Probe&, Ref<SceneObject> late) {
              game.addService<ActivateInFixedStep>().target = late;
          }},
         {"update", 1,
@@ -69,7 +79,9 @@ TEST_F(FrameOrder, ActivatedLaterInTheFrameStartsInTheNextFrame) {
          }},
         {"scheduled call", 1,
          [](World&, Probe& p, Ref<SceneObject> late) {
-             p.onStarted = [late](Probe& self) { world().invoke(self.self(), "Show", 0, Value(late)); };
+             p.onStarted = [late](Probe& self) {
+                 world().invoke(self.self(), "Show", 0, Value(late));
+             };
          }},
         {"sequence", 2,
          [](World&, Probe& p, Ref<SceneObject> late) {
@@ -190,8 +202,61 @@ TEST_F(Sequences, AFaultEndsTheSequenceWithOneLogLineAndEarlierStepsStayDone) {
     frames(30);
     EXPECT_EQ(p.counter, 2);
     ASSERT_EQ(log().errorCount(), 1);
-    EXPECT_NE(log().lines().back().text.find("Probe on 'Zone': sequence Script: empty reference"), std::string::npos)
+    EXPECT_NE(log().lines().back().text.find("Probe on 'Zone': sequence Script: empty reference"),
+              std::string::npos)
         << log().lines().back().text;
+}
+
+// Notes `name` after each of `rounds` waits of `wait` seconds.
+Sequence noteAfterWaits(std::string name, double wait, int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+        co_await seconds(wait);
+        trace().push_back(name);
+    }
+}
+
+Sequence noteFrameAfter(double wait, std::int64_t* resumedIn) {
+    co_await seconds(wait);
+    *resumedIn = world().time().frame;
+}
+
+// Waits that end in the same frame resume in the order the sequences started, not the order the
+// waits end; one that ends leaves the others in that order.
+TEST_F(Sequences, DueTogetherTheyResumeInStartOrderAndEndingOneKeepsTheOrder) {
+    Probe& p = probe(make("O"), "p");
+    p.onStarted = [](Probe& self) {
+        for (auto [name, wait, rounds] :
+             {std::tuple{"seq.late", 0.25, 3}, std::tuple{"seq.early", 0.05, 1},
+              std::tuple{"seq.middle", 0.15, 3}}) {
+            self.script = [=](Probe&) { return noteAfterWaits(name, wait, rounds); };
+            self.startSequence("Script");
+        }
+    };
+    w.frame(1.0 / 60);  // started
+    w.setTimeScale(3);  // 0.3 s a frame: every wait under way ends in the next frame
+    frames(3, 0.1);
+    EXPECT_EQ(traced("seq."),
+              (std::vector<std::string>{"seq.late", "seq.early", "seq.middle", "seq.late",
+                                        "seq.middle", "seq.late", "seq.middle"}));
+    EXPECT_EQ(w.runningSequences(), 0u);
+}
+
+TEST_F(Sequences, ManyWaitingOnesResumeEachInTheFrameItsWaitEnds) {
+    constexpr int kCount = 300;
+    std::vector<std::int64_t> resumedIn(kCount, -1);
+    Probe& p = probe(make("O"), "p");
+    p.onStarted = [&](Probe& self) {
+        for (int i = 0; i < kCount; ++i) {
+            std::int64_t* out = &resumedIn[static_cast<std::size_t>(i)];
+            self.script = [i, out](Probe&) { return noteFrameAfter(i / 60.0, out); };
+            self.startSequence("Script");
+        }
+    };
+    frames(kCount + 1);
+    // Started in frame 1: a wait of i frames' time ends in frame 1 + i, and one of 0 in frame 2.
+    for (int i = 0; i < kCount; ++i)
+        EXPECT_EQ(resumedIn[static_cast<std::size_t>(i)], std::max(2, 1 + i)) << "wait " << i;
+    EXPECT_EQ(w.runningSequences(), 0u);
 }
 
 class ScheduledCalls : public enginetest::WorldTest {};
@@ -280,7 +345,8 @@ TEST_F(Destruction, UsingADestroyedHandleEndsTheHookWithOneLineAndEarlierStepsSt
     frames(3);
     EXPECT_EQ(p.counter, 3);
     EXPECT_EQ(log().errorCount(), 3);
-    EXPECT_NE(log().lines()[0].text.find("Probe on 'User': update: destroyed scene object"), std::string::npos)
+    EXPECT_NE(log().lines()[0].text.find("Probe on 'User': update: destroyed scene object"),
+              std::string::npos)
         << log().lines()[0].text;
 }
 
@@ -347,6 +413,35 @@ TEST_F(Reflection, FieldsOpsAndSequencesByName) {
 }  // namespace
 
 namespace {
+
+class Services : public enginetest::WorldTest {};
+
+struct Counter : Service {
+    int steps = 0;
+    void fixedStep(float) override { ++steps; }
+};
+struct Other : Service {};
+
+TEST_F(Services, AnAnswerHoldsUntilAServiceIsAdded) {
+    EXPECT_EQ(w.service<Counter>(), nullptr);
+    Counter& counter = w.addService<Counter>();
+    EXPECT_EQ(w.service<Counter>(), &counter) << "asked before it was added";
+    EXPECT_EQ(w.service<Service>(), &counter) << "the first that is one";
+    w.addService<Other>();
+    EXPECT_EQ(w.service<Counter>(), &counter);
+    EXPECT_NE(w.service<Other>(), nullptr);
+    w.frame(1.0 / 50);
+    EXPECT_EQ(counter.steps, 1);
+}
+
+// What only scene loading may do is off the world's face: game code cannot call it.
+template <class W>
+concept LoaderCallsOnTheFace = requires(W& w, Ref<SceneObject> o) {
+    w.destroyNow(o);
+}
+|| requires(W& w) { typename W::BuildScope; }
+|| requires(const W& w) { w.allowsImmediateChange("x"); };
+static_assert(!LoaderCallsOnTheFace<World>);
 
 TEST(Handles, AHandleKeptPastItsWorldNeverResolvesInALaterOne) {
     enginetest::registerTestTypes();

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/EngineTypes.h"
 #include "platform/core/Engine.h"
+#include "platform/core/detail/WorldBuild.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/nav/RecastNavigation.h"
+#include "support/EngineTest.h"
 
 namespace engine {
 namespace {
@@ -29,15 +30,9 @@ bool nearSchool(Vec3 p, float margin) {
     return std::abs(p.x - 50) < 3 + margin && std::abs(p.z - 10) < 3 + margin;
 }
 
-class NavServiceTest : public ::testing::Test {
+class NavServiceTest : public testsupport::EngineTest {
 protected:
-    void SetUp() override {
-        registerEngineTypes();
-        log().setEcho(false);
-        log().clear();
-        nav = &w.addService<RecastNavigation>();
-    }
-    void TearDown() override { log().setEcho(true); }
+    void SetUp() override { nav = &w.addService<RecastNavigation>(); }
 
     Ref<SceneObject> surface(const std::string& name, Vec3 position, Vec3 size,
                              Ref<SceneObject> parent = {}, bool obstacle = false) {
@@ -94,7 +89,6 @@ protected:
         return -1;
     }
 
-    World w;
     RecastNavigation* nav = nullptr;
     Ref<SceneObject> crossing;
 };
@@ -429,7 +423,7 @@ TEST_F(NavServiceTest, SurfacesReplacedByASceneLoadRebuildTheMesh) {
     w.destroy(oldScene);
     NavMeshAgent* newStudent = nullptr;
     {
-        World::BuildScope loading(w);
+        engine::detail::BuildScope loading(w);
         Ref<SceneObject> newScene = w.createObject("Campus");
         surface("Plaza", {110, -0.05f, 5}, {20, 0.1f, 10}, newScene);
         newStudent = &agent("Student", {101, 0, 5}, newScene);
@@ -473,7 +467,7 @@ TEST_F(NavServiceTest, TheMeshIsMadeAtTheEndOfTheLoadFrameAndKeptForTheSameSurfa
         SCOPED_TRACE(load.scene);
         if (current) w.destroy(current);
         {
-            World::BuildScope loading(w);
+            engine::detail::BuildScope loading(w);
             current = w.createObject(load.scene);
             load.build(current);
         }

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "platform/core/Log.h"
-#include "platform/nav/NavAgentMotion.h"
 #include "platform/nav/NavMesh.h"
+#include "platform/nav/detail/NavAgentMotion.h"
+#include "support/EngineTest.h"
 
 namespace engine {
 namespace {
@@ -57,14 +58,7 @@ bool nearBuilding(Vec3 p, float margin) {
     return std::abs(p.x - 10) < 3 + margin && std::abs(p.z - 10) < 3 + margin;
 }
 
-class NavTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        log().setEcho(false);
-        log().clear();
-    }
-    void TearDown() override { log().setEcho(true); }
-};
+class NavTest : public testsupport::EngineTest {};
 
 // ---- NavMesh ----
 

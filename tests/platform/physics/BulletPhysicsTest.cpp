@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/EngineTypes.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/BulletPhysics.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/TriggerLog.h"
+#include "support/EngineTest.h"
+#include "support/RowName.h"
 
 namespace physicstest {
 namespace {
@@ -27,21 +28,16 @@ using engine::World;
 
 using Entries = std::vector<std::string>;
 
-// A world with the physics service, a static ground whose top is y = 0, and one frame per
+// The physics service on the test's world, a static ground whose top is y = 0, and one frame per
 // fixed step.
 class Scene {
 public:
-    Scene() {
-        engine::registerEngineTypes();
+    explicit Scene(World& world) : w(world) {
         engine::registry().add<TriggerLog>("TriggerLog");
-        engine::log().clear();
-        engine::log().setEcho(false);
         triggerEntries().clear();
         physics = &w.addService<BulletPhysics>();
         box(object("Ground", {0, -0.5f, 0}), {200, 1, 200});
     }
-    ~Scene() { engine::log().setEcho(true); }
-
     Ref<SceneObject> object(const std::string& name, Vec3 position, Ref<SceneObject> parent = {}) {
         Ref<SceneObject> o = w.createObject(name, parent);
         o->setPosition(position);
@@ -71,19 +67,19 @@ public:
         for (int i = 0; i < n; ++i) w.frame(World::kFixedStep);
     }
 
-    World w;
+    World& w;
     BulletPhysics* physics = nullptr;
 };
 
-class Physics : public testing::Test {
+class Physics : public testsupport::EngineTest {
 protected:
-    Scene s;
+    Scene s{w};
 };
 
 template <class Row>
-class PhysicsWith : public testing::TestWithParam<Row> {
+class PhysicsWith : public testsupport::EngineTest, public testing::WithParamInterface<Row> {
 protected:
-    Scene s;
+    Scene s{w};
 };
 
 // Records its entry like a TriggerLog, then hides what entered (a student boarding).
@@ -161,6 +157,15 @@ INSTANTIATE_TEST_SUITE_P(
                                   return o;
                               },
                               placeAt},
+                    MoverCase{
+                        "StaticColliderMovedWithItsParent",
+                        [](Scene& p) {
+                            Ref<SceneObject> holder = p.object("Holder", {-6, 1, 0});
+                            Ref<SceneObject> o = p.object("Mover", {-6, 1, 0}, holder);
+                            p.box(o, {0.5f, 0.5f, 0.5f});
+                            return o;
+                        },
+                        [](Scene& p, Ref<SceneObject> o, float x) { placeAt(p, o->parent(), x); }},
                     MoverCase{"KinematicBodyMovedByItsTransform",
                               [](Scene& p) {
                                   Ref<SceneObject> o = p.object("Mover", {-6, 1, 0});
@@ -186,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   return o;
                               },
                               slideTo}),
-    [](const testing::TestParamInfo<MoverCase>& row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 TEST_F(Physics, StaticSceneryThatNeverMovedIsNoArrival) {
     Ref<SceneObject> prop = s.object("Prop", {0, 1, 0});
@@ -261,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](Ref<SceneObject> z, bool on) {
                                     z->component<BoxCollider>().setEnabled(on);
                                 }}),
-    [](const testing::TestParamInfo<SilenceCase>& row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 TEST_F(Physics, ReceiverThatHidesTheEnteringObjectSilencesTheZonesAfterIt) {
     engine::registry().add<Pickup>("Pickup");
@@ -391,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
                              [](Rigidbody& rb) { rb.useGravity = true; }},
                     HoldCase{"StaticForAMoment", [](Rigidbody& rb) { rb.setEnabled(false); },
                              [](Rigidbody& rb) { rb.setEnabled(true); }}),
-    [](const testing::TestParamInfo<HoldCase>& row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 TEST_F(Physics, DragMassForcesAndTorquesReachTheBody) {
     Ref<SceneObject> puck = s.object("Puck", {0, 5, 0});
@@ -474,27 +479,28 @@ TEST_P(GrownZone, ReachesAColliderItDidNotBefore) {
     EXPECT_EQ(triggerEntries(), Entries{"Zone.a<-Walker"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Physics, GrownZone,
-    testing::Values(GrowCase{"Scaled",
-                             [](Ref<SceneObject> z) {
-                                 z->setLocalScale({4, 1, 1});
-                             }},
-                    GrowCase{"Resized",
-                             [](Ref<SceneObject> z) {
-                                 z->component<BoxCollider>().size = {4, 1, 1};
-                             }},
-                    GrowCase{"CentreMoved",
-                             [](Ref<SceneObject> z) {
-                                 z->component<BoxCollider>().center = {1.5f, 0, 0};
-                             }},
-                    GrowCase{"ScaledParent",
-                             [](Ref<SceneObject> z) {
-                                 Ref<SceneObject> holder = engine::world().createObject("Holder");
-                                 holder->setLocalScale({4, 1, 1});
-                                 z->setParent(holder);
-                             }}),
-    [](const testing::TestParamInfo<GrowCase>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Physics, GrownZone,
+                         testing::Values(GrowCase{"Scaled",
+                                                  [](Ref<SceneObject> z) {
+                                                      z->setLocalScale({4, 1, 1});
+                                                  }},
+                                         GrowCase{"Resized",
+                                                  [](Ref<SceneObject> z) {
+                                                      z->component<BoxCollider>().size = {4, 1, 1};
+                                                  }},
+                                         GrowCase{
+                                             "CentreMoved",
+                                             [](Ref<SceneObject> z) {
+                                                 z->component<BoxCollider>().center = {1.5f, 0, 0};
+                                             }},
+                                         GrowCase{"ScaledParent",
+                                                  [](Ref<SceneObject> z) {
+                                                      Ref<SceneObject> holder =
+                                                          engine::world().createObject("Holder");
+                                                      holder->setLocalScale({4, 1, 1});
+                                                      z->setParent(holder);
+                                                  }}),
+                         testsupport::RowName());
 
 TEST_F(Physics, BadSetupsAreLoggedWithTheirObject) {
     Ref<SceneObject> flat = s.object("Flat", {0, 3, 0});

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "platform/core/Log.h"
-#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/detail/PhysicsWorld.h"
+#include "support/RowName.h"
 
 namespace engine {
 namespace {
@@ -123,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                     owned(zoneDef(true), 5),
                     owned(moverDef(1, true, true), 5),
                     {}}),
-    [](const testing::TestParamInfo<TriggerCase>& row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 // A zone keeps what it found for a pair of bodies that did not move; every way a body can move
 // or come back makes the pair count again. Zone 7 and a bench (static, id 4) that lies in it
@@ -266,9 +267,7 @@ INSTANTIATE_TEST_SUITE_P(PhysicsWorld, Drag,
                                                   [](const Pose& a, const Pose& b) {
                                                       return turnAngle(a.rotation, b.rotation);
                                                   }}),
-                         [](const testing::TestParamInfo<DragCase>& row) {
-                             return std::string(row.param.name);
-                         });
+                         testsupport::RowName());
 
 struct HeldCase {
     const char* name;
@@ -315,14 +314,16 @@ TEST_P(HeldBody, IgnoresForcesAndGravityUntilReleased) {
     EXPECT_GT(turnAngle(start.rotation, freed.rotation), 0.1f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PhysicsWorld, HeldBody,
-    testing::Values(HeldCase{"Kinematic", heldBox(true, FreezeNone),
-                             [](PhysicsWorld& w, std::uint64_t id) { w.setKinematic(id, false); }},
-                    HeldCase{
-                        "FullyFrozen", heldBox(false, FreezeAll),
-                        [](PhysicsWorld& w, std::uint64_t id) { w.removeAllConstraints(id); }}),
-    [](const testing::TestParamInfo<HeldCase>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(PhysicsWorld, HeldBody,
+                         testing::Values(HeldCase{"Kinematic", heldBox(true, FreezeNone),
+                                                  [](PhysicsWorld& w, std::uint64_t id) {
+                                                      w.setKinematic(id, false);
+                                                  }},
+                                         HeldCase{"FullyFrozen", heldBox(false, FreezeAll),
+                                                  [](PhysicsWorld& w, std::uint64_t id) {
+                                                      w.removeAllConstraints(id);
+                                                  }}),
+                         testsupport::RowName());
 
 TEST(PhysicsWorldConstraints, FrozenRotationKeepsASlidingBoxUpright) {
     struct Row {

@@ -1,7 +1,8 @@
 #pragma once
-// The game's rigid-body world on Bullet: the bus, the students, buildings, the ground and the
-// trigger zones (bus stops, the school gate). Bodies are named by ids the caller chooses; one call
-// of step() is one fixed step of game time, and the same calls give the same poses bit for bit.
+// The game's rigid-body world on Bullet, behind the physics service (BulletPhysics): the bus, the
+// students, buildings, the ground and the trigger zones (bus stops, the school gate). Bodies are
+// named by ids the caller chooses; one call of step() is one fixed step of game time, and the same
+// calls give the same poses bit for bit.
 
 #include <compare>
 #include <cstdint>
@@ -10,26 +11,11 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/physics/Constraints.h"
 
 namespace engine {
 
 enum class ShapeKind { Box, Sphere };
-
-// World axes along which a body may not move or about which it may not turn: the flags of a
-// rigid body's `constraints`, combined with |. Scene files store them as this int, so the values
-// stay as they are (bit 0 is unused).
-enum Constraints : int {
-    FreezeNone = 0,
-    FreezePositionX = 1 << 1,
-    FreezePositionY = 1 << 2,
-    FreezePositionZ = 1 << 3,
-    FreezeRotationX = 1 << 4,
-    FreezeRotationY = 1 << 5,
-    FreezeRotationZ = 1 << 6,
-    FreezePosition = FreezePositionX | FreezePositionY | FreezePositionZ,
-    FreezeRotation = FreezeRotationX | FreezeRotationY | FreezeRotationZ,
-    FreezeAll = FreezePosition | FreezeRotation,
-};
 
 struct BodyDef {
     ShapeKind shape = ShapeKind::Box;
