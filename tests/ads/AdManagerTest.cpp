@@ -15,8 +15,10 @@
 #include "platform/app/App.h"
 #include "platform/content/SceneManager.h"
 #include "platform/core/Engine.h"
+#include "platform/core/detail/WorldBuild.h"
 #include "platform/prefs/PrefStore.h"
 #include "support/EngineTest.h"
+#include "support/RowName.h"
 #include "support/TestAdNetworks.h"
 
 namespace {
@@ -40,7 +42,7 @@ protected:
     Ref<SceneObject> enterScene() {
         Ref<SceneObject> o;
         {
-            engine::World::BuildScope scope(w);
+            engine::detail::BuildScope scope(w);
             o = w.createObject("AdManager");
             o->addComponent<AdManager>();
         }
@@ -152,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"NextDefault", "Add1", false, false, kBoth, "cached:Default"},
         PlacementCase{"NextNotHomeScreen", "Add1", false, false, kHomeOnly, ""},
         PlacementCase{"NextNothingReady", "Add1", false, false, {}, ""}),
-    [](const auto& p) { return std::string(p.param.name); });
+    testsupport::RowName());
 
 TEST_F(AdTest, AShownVideoAsksOnlyForTheDefaultPlacementAndPaysNothing) {
     engine::prefs().setInt("TotalMoney", 100);

@@ -9,6 +9,7 @@
 #include "GameKeys.h"
 #include "HouseFixture.h"
 #include "ads/AdIds.h"
+#include "platform/core/detail/WorldBuild.h"
 #include "platform/ui/Button.h"
 
 namespace {
@@ -24,7 +25,7 @@ protected:
     AdManager& start(const engine::HouseAdSettings& settings = {}) {
         install(settings);
         {
-            engine::World::BuildScope scope(w);
+            engine::detail::BuildScope scope(w);
             w.createObject("AdManager")->addComponent<AdManager>();
         }
         frames(1);

@@ -16,6 +16,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "support/RowName.h"
 
 namespace {
 
@@ -28,7 +29,9 @@ using housetest::HouseAdTest;
 // --- Fill settings
 // --------------------------------------------------------------------------------
 
-TEST(AdFillSettings, ReadAsATesterWritesThem) {
+class AdFillSettings : public testsupport::EngineTest {};
+
+TEST_F(AdFillSettings, ReadAsATesterWritesThem) {
     const AdFill always{};
     const AdFill never{.kind = AdFill::Never};
     const AdFill twoSeconds{.kind = AdFill::AfterSeconds, .seconds = 2};
@@ -59,7 +62,7 @@ TEST(AdFillSettings, ReadAsATesterWritesThem) {
     }
 }
 
-TEST(AdFillSettings, AMalformedOneSaysWhyAndChangesNothing) {
+TEST_F(AdFillSettings, AMalformedOneSaysWhyAndChangesNothing) {
     struct Case {
         const char* name;
         const char* text;
@@ -88,9 +91,7 @@ TEST(AdFillSettings, AMalformedOneSaysWhyAndChangesNothing) {
     }
 }
 
-TEST(AdFillSettings, TheEnvironmentVariableIsReadAndAMalformedValueIgnoredWithOneWarning) {
-    engine::log().setEcho(false);
-    engine::log().clear();
+TEST_F(AdFillSettings, TheEnvironmentVariableIsReadAndAMalformedValueIgnoredWithOneWarning) {
     EXPECT_EQ(engine::adFillFromEnvironment(nullptr), HouseAdSettings{});
     EXPECT_EQ(engine::adFillFromEnvironment(""), HouseAdSettings{});
     EXPECT_EQ(engine::adFillFromEnvironment("interstitial=never").interstitial.kind, AdFill::Never);
@@ -101,7 +102,6 @@ TEST(AdFillSettings, TheEnvironmentVariableIsReadAndAMalformedValueIgnoredWithOn
     EXPECT_EQ(engine::log().lines()[0].level, engine::LogLevel::Warning);
     EXPECT_NE(engine::log().lines()[0].text.find("SCHOOLBUS_AD_FILL: 'later' is not a fill"),
               std::string::npos);
-    engine::log().setEcho(true);
 }
 
 // --- When ads arrive
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, Fill,
                                            FillCase{"Never", "never", 600, -1},
                                            FillCase{"HalfASecond", "after:0.5", 29, 30},
                                            FillCase{"TenFrames", "after:10f", 9, 10}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         testsupport::RowName());
 
 // --- The cached network's own start
 // ---------------------------------------------------------------
@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                    640,
                    360,
                    {0, 235, 140, 125}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    testsupport::RowName());
 
 TEST_F(HouseAdTest, ABannerThatNeverFillsNeverAppearsEvenWhenShown) {
     engine::HouseAds& a = install(fill("banner=never"));
@@ -353,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     a.cachedInterstitial->cacheInterstitial("Home Screen");
                                     a.cachedInterstitial->showInterstitial("Home Screen");
                                 }}),
-    [](const auto& p) { return std::string(p.param.name); });
+    testsupport::RowName());
 
 TEST_F(HouseAdTest, AnInterstitialShowsOnceAndItsDestructionLeavesTheShownAdOnScreen) {
     engine::HouseAds& a = install();

@@ -13,6 +13,7 @@
 #include "platform/prefs/PrefStore.h"
 #include "platform/ui/CanvasGroup.h"
 #include "support/EngineTest.h"
+#include "support/RowName.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "", true, false, true},
         RefsCase{"TheOfferButtonItselfPaysNothing", "watchvideo", true, true, true, true, false, 0,
                  "", true, false, false}),
-    [](const auto& p) { return std::string(p.param.name); });
+    testsupport::RowName());
 
 TEST_F(WatchVideoTest, ClosingTheNotAvailablePopupUnblocksTheScreen) {
     call("ifvideonotwatched");

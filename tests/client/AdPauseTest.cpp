@@ -14,6 +14,7 @@
 #include "level/TimerScript.h"
 #include "platform/ads/HouseAds.h"
 #include "platform/audio/Mixer.h"
+#include "platform/core/detail/WorldBuild.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/ui/Button.h"
@@ -73,7 +74,7 @@ TEST_F(AdPause, Level8sCountdownDoesNotRunBehindAnAdAndGoesOnFromWhereItWas) {
     engine::prefs().setInt("SavedLevel", 7);
     ASSERT_TRUE(game.start("MainScene"));
     {
-        engine::World::BuildScope scope(game.world());
+        engine::detail::BuildScope scope(game.world());
         game.world().createObject("AdManager")->addComponent<AdManager>();
     }
     ASSERT_TRUE(runUntilActive(game, "Panels/InstructionPanel", 20));

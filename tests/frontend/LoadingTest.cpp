@@ -4,6 +4,7 @@
 #include "frontend/LoadingBeforeMenu.h"
 #include "frontend/LoadingScript.h"
 #include "frontend/MenuManager.h"
+#include "platform/core/detail/WorldBuild.h"
 #include "platform/ui/Image.h"
 
 using namespace engine;
@@ -24,7 +25,7 @@ TEST_F(SplashTest, MainCanvasAfterNineSecondsWithMenuManagerEnabledAndEighteenWi
         bar->setFillAmount(0.7f);
         auto splash = make("Splash");
         {
-            World::BuildScope scope(w);
+            engine::detail::BuildScope scope(w);
             auto& first = splash->addComponent<LoadingBeforeMenu>().get();
             first.loadingBar = bar;
             auto& second = splash->addComponent<MenuManager>().get();

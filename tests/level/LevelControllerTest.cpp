@@ -4,6 +4,7 @@
 #include "ads/WatchVideo.h"
 #include "level/LevelFixture.h"
 #include "platform/physics/Rigidbody.h"
+#include "support/RowName.h"
 
 namespace leveltest {
 namespace {
@@ -59,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, Success,
                                            SuccessCase{"Replay", 3, 5, 5},
                                            SuccessCase{"FirstLevelOnAFreshStore", 1, 0, 1},
                                            SuccessCase{"LastPayingLevel", 9, 8, 9}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         testsupport::RowName());
 
 TEST_F(LevelFixture, CoinsAddToTheStoredBalanceSoNoOtherWriteIsLost) {
     engine::prefs().setInt(keys::kTotalMoney, 200);

@@ -55,6 +55,7 @@
 #include "platform/audio/Mixer.h"
 #include "platform/content/SceneManager.h"
 #include "platform/core/Engine.h"
+#include "platform/core/detail/WorldBuild.h"
 #include "platform/minimap/MiniMap.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/ui/Button.h"
@@ -111,7 +112,7 @@ protected:
     // Builds the opening scene's ad manager and the game scene in one build scope, as a load
     // does: created() hooks run when the scope closes, start hooks in the first frame.
     void buildScene() {
-        engine::World::BuildScope scope(w);
+        engine::detail::BuildScope scope(w);
         s.adManager = make("AdManager");
         s.adManager->addComponent<AdManager>();
         buildGameScene();

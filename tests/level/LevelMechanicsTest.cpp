@@ -3,6 +3,7 @@
 
 #include "level/LevelFixture.h"
 #include "platform/physics/Rigidbody.h"
+#include "support/RowName.h"
 
 namespace leveltest {
 namespace {
@@ -182,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Timer, Countdown,
                                            TimerCase{"NegativeLeft", -3, false, true},
                                            TimerCase{"ZeroLeftButWon", 0, true, false},
                                            TimerCase{"RunsOutAfterTheWin", 5, true, false}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         testsupport::RowName());
 
 TEST_F(LevelFixture, PauseFreezesTheCountdown) {
     startLevel(8);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "level/LevelFixture.h"
+#include "support/RowName.h"
 
 namespace leveltest {
 namespace {
@@ -82,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelStart,
                                            StartCase{"Level4", 4, false},
                                            StartCase{"Level7", 7, true},
                                            StartCase{"Level10", 10, true}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         testsupport::RowName());
 
 // The start order: objects inside the level root start after the spawner has placed the bus, and
 // objects of the other level roots do not start at all.
@@ -324,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(Buses, UnknownBus,
                          ::testing::Values(BusCase{"OnePastTheEnd", 2, 1},
                                            BusCase{"Negative", -1, 3},
                                            BusCase{"FarOutOnOwnBusLevel", 99, 8}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         testsupport::RowName());
 
 TEST_F(LevelFixture, AValidChosenBusLogsNothing) {
     startLevel(2, 1);

@@ -1,6 +1,7 @@
 // Saved progress: recording a finished level, and erasing everything.
 
 #include "level/LevelFixture.h"
+#include "support/RowName.h"
 
 namespace leveltest {
 namespace {
@@ -34,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgressCase{"SameLevelAgain", "Level", 4, 5, 5, 5},
                       ProgressCase{"FirstLevelOnAFreshStore", "Level", 0, 0, 1, 1},
                       ProgressCase{"AnyKeyCounts", "Bonus", 7, 3, 8, 8}),
-    [](const auto& p) { return std::string(p.param.name); });
+    testsupport::RowName());
 
 TEST_F(LevelFixture, EraseAllLeavesEveryProgressKeyReadingZeroAndKeepsTheSettings) {
     const std::string bestTime = keys::bestTimeKey(10);
@@ -45,8 +46,7 @@ TEST_F(LevelFixture, EraseAllLeavesEveryProgressKeyReadingZeroAndKeepsTheSetting
     engine::prefs().setInt(keys::kSteerSensitivity, 150);
     keys::eraseAll();
     using Values = std::vector<std::pair<std::string, int>>;
-    EXPECT_EQ(engine::prefs().all(),
-              (Values{{keys::kMusicOn, 0}, {keys::kSteerSensitivity, 150}}));
+    EXPECT_EQ(engine::prefs().all(), (Values{{keys::kMusicOn, 0}, {keys::kSteerSensitivity, 150}}));
     EXPECT_EQ(engine::prefs().getInt(keys::kLevel), 0);
     EXPECT_FALSE(keys::finished(1));
     EXPECT_FALSE(keys::finished(10));

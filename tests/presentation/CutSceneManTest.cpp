@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "level/LevelFixture.h"
+#include "platform/core/detail/WorldBuild.h"
 #include "presentation/CutSceneMan.h"
+#include "support/RowName.h"
 
 using namespace engine;
 
@@ -21,7 +23,7 @@ protected:
     SequencerStage() {
         storeKeys(1);
         buildScene();
-        World::BuildScope scope(w);  // as a scene load builds it
+        engine::detail::BuildScope scope(w);  // as a scene load builds it
         Ref<SceneObject> o = w.createObject("CutSceneGroup");
         Animator& a = o->addComponent<Animator>().get();
         a.states = {"Idle", "Dark"};
@@ -122,7 +124,7 @@ TEST_P(ManageEnvironment, FiresFadeOutAndOpensTheInstructionPanelFourSecondsLate
 INSTANTIATE_TEST_SUITE_P(WaitTimeHasNoEffect, ManageEnvironment,
                          ::testing::Values(WaitCase{"Zero", 0}, WaitCase{"TwoAndAHalf", 2.5f},
                                            WaitCase{"Ten", 10}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::RowName());
 
 TEST_F(SequencerStage, TheInstructionPanelHidesTheControlsAndStopsTime) {
     frame();

@@ -13,6 +13,7 @@
 #include "level/LevelFixture.h"
 #include "platform/physics/Rigidbody.h"
 #include "presentation/CutScene.h"
+#include "support/RowName.h"
 
 using namespace engine;
 
@@ -191,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"Back", &CutScene::back, &CutScene::backValue, {-1, 0, 0}},
                       MoveCase{"Left", &CutScene::left, &CutScene::leftValue, {0, 0, 1}},
                       MoveCase{"Right", &CutScene::right, &CutScene::rightValue, {0, 0, -1}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 TEST_F(CutSceneStage, MovesWithoutAFlagDoNotRun) {
     cut->forwardValue = cut->backValue = cut->leftValue = cut->rightValue = 3;
@@ -394,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {600, "cut scene off"}},
                    {"driving camera", "checkpoint", "controls"},
                    true}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 TEST_F(CutSceneStage, PickUpAfterTheInstructionFadesAtOnceButWaitsForThePanelToClose) {
     cut->instruction = true;

@@ -12,6 +12,7 @@
 #include "objectives/Parking.h"
 #include "objectives/Pick_Drop.h"
 #include "objectives/ZoneTest.h"
+#include "platform/core/detail/WorldBuild.h"
 #include "platform/physics/Collider.h"
 #include "platform/ui/Text.h"
 #include "platform/vehicle/DrivingCamera.h"
@@ -76,7 +77,7 @@ protected:
         return g;
     }
     void place(Vec3 p) { bus()->setPosition(p); }
-    void destroyNow(const std::string& zone) { w.destroyNow(zones.at(zone)); }
+    void destroyNow(const std::string& zone) { engine::detail::destroyNow(w, zones.at(zone)); }
     std::string objectiveOf(const Guidance& g) const {
         const SceneObject* o = g.objective().tryGet();
         return o ? o->name : "none";

@@ -11,9 +11,11 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/Mixer.h"
 #include "platform/core/Engine.h"
+#include "platform/core/detail/WorldBuild.h"
 #include "platform/ui/Text.h"
 #include "presentation/T_Text.h"
 #include "support/EngineTest.h"
+#include "support/RowName.h"
 
 using namespace engine;
 
@@ -41,7 +43,7 @@ protected:
     T_Text& typewriter(std::u16string statement, std::u16string shown = {}) {
         text->setText(shown);
         last = std::move(shown);
-        World::BuildScope scope(w);
+        engine::detail::BuildScope scope(w);
         Ref<SceneObject> o = w.createObject("Typewriter");
         o->addComponent<AudioSource>();
         T_Text& t = o->addComponent<T_Text>().get();
@@ -107,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         // U+1F68C, a bus, is two code units: its halves come one step apart.
         TypingCase{
             "SurrogatePairInTwoSteps", u"", u"A\U0001F68C", {u"A", u"A\xD83D", u"A\U0001F68C"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 TEST_F(TypewriterTest, StatementFromASceneFileCountsUtf16CodeUnits) {
     T_Text& t = typewriter(u"");

@@ -9,7 +9,9 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/Mixer.h"
 #include "platform/core/Engine.h"
+#include "platform/core/detail/WorldBuild.h"
 #include "platform/vehicle/DrivingControls.h"
+#include "support/RowName.h"
 
 using namespace engine;
 
@@ -96,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         NotDriving{"ControllerObjectInactive",
                    [](World&, GameManager& m) { m.object().setActive(false); }},
         NotDriving{"ControllerSwitchedOff", [](World&, GameManager& m) { m.setEnabled(false); }},
-        NotDriving{"NoController", [](World& w, GameManager& m) { w.destroyNow(m.objectRef()); }}),
-    [](const ::testing::TestParamInfo<NotDriving>& i) { return std::string(i.param.name); });
+        NotDriving{"NoController",
+                   [](World& w, GameManager& m) { engine::detail::destroyNow(w, m.objectRef()); }}),
+    testsupport::RowName());
 
 }  // namespace

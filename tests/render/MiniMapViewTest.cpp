@@ -6,6 +6,7 @@
 
 #include "platform/EngineTypes.h"
 #include "platform/core/Engine.h"
+#include "platform/core/detail/WorldBuild.h"
 #include "platform/minimap/MiniMap.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/render/MiniMapView.h"
@@ -106,7 +107,7 @@ TEST_F(MiniMapViewTest, TheViewFollowsTheTargetAndStaysWhereItWasWhenTheTargetIs
     MiniMapFrame f = miniMapFrame(*map);
     EXPECT_EQ(f.centre, (Vec3{40, 0, -3}));
     EXPECT_FLOAT_EQ(f.range, 50);
-    w.destroyNow(bus);
+    engine::detail::destroyNow(w, bus);
     map->lateUpdate();
     f = miniMapFrame(*map);
     EXPECT_EQ(f.centre, (Vec3{40, 0, -3}));

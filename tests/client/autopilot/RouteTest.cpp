@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/AutopilotRoute.h"
+#include "support/RowName.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A long bus turned across a thin checkpoint that its own box would miss.
         OverlapCase{"TurnedBusAcrossALine", box(0, 0, 1.25f, 5, 90), box(4, 0, 0.2f, 3), true},
         OverlapCase{"BusAlongBesideALine", box(0, 0, 1.25f, 5), box(4, 0, 0.2f, 3), false}),
-    [](const auto& row) { return row.param.name; });
+    testsupport::RowName());
 
 TEST(FootprintTest, ContainsAPointInItsOwnTurnedFrame) {
     // 10 long along its own z, turned to lie along world x.
@@ -220,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
     Streets, KeepRight,
     testing::Values(SideCase{"Northbound", {0, 0, -45}, {0, 0, 1}, {0, 0, 45}, 1},
                     SideCase{"Southbound", {0, 0, 45}, {0, 0, -1}, {0, 0, -45}, -1}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 // --- speeds -----------------------------------------------------------------------------------
 

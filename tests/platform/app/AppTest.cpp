@@ -16,6 +16,7 @@
 
 #include "platform/app/App.h"
 #include "platform/core/Log.h"
+#include "support/EngineTest.h"
 #include "support/TempDir.h"
 
 using namespace engine;
@@ -23,11 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class AppTest : public ::testing::Test {
+class AppTest : public testsupport::EngineTest {
 protected:
     AppTest() {
-        log().clear();
-        log().setEcho(false);
         // The opener records its arguments, each ended by a NUL byte, so that nothing is lost.
         opener = dir / "opener";
         writeScript(opener, "for a in \"$0\" \"$@\"; do printf '%s\\0' \"$a\"; done > '" +
@@ -41,7 +40,6 @@ protected:
         app().setLaunchUrls(false);
         app().setOpener("xdg-open");
         app().reset();
-        log().setEcho(true);
     }
 
     static void writeScript(const fs::path& path, const std::string& body) {

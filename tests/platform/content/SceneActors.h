@@ -15,6 +15,7 @@
 #include "platform/content/SceneManager.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Sprite.h"
+#include "support/EngineTest.h"
 
 namespace contenttest {
 
@@ -126,35 +127,22 @@ inline void registerSceneTestTypes() {
     engine::registry().add<Keeper>("Keeper");
 }
 
-// Names the rows of a parameterised test after their `name`.
-struct RowName {
-    template <class Row>
-    std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
-        return row.param.name;
-    }
-};
-
 inline std::filesystem::path fixtureScenes() {
     return std::filesystem::path(SCHOOLBUS_TEST_DATA) / "scenes";
 }
 
-// A fresh world with a scene manager on `dir`, a clean log, trace and actions.
-class SceneTest : public ::testing::Test {
+// A scene manager on `dir`, a clean trace and actions.
+class SceneTest : public testsupport::EngineTest {
 protected:
     explicit SceneTest(std::filesystem::path dir = fixtureScenes())
         : scenes(w.addService<engine::SceneManager>(std::move(dir))) {
         registerSceneTestTypes();
         engine::SceneManager::addAlias("LevelSlector", "LevelSelector");
-        engine::log().clear();
-        engine::log().setEcho(false);
         trace().clear();
         actions().clear();
         Keeper::instance() = {};
     }
-    ~SceneTest() override {
-        actions().clear();
-        engine::log().setEcho(true);
-    }
+    ~SceneTest() override { actions().clear(); }
 
     void frames(int n) {
         for (int i = 0; i < n; ++i) w.frame(1.0 / 60);
@@ -175,7 +163,6 @@ protected:
         return out;
     }
 
-    engine::World w;
     engine::SceneManager& scenes;
 };
 

@@ -2,11 +2,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 
 #include "SceneActors.h"
+#include "support/RowName.h"
+#include "support/TempDir.h"
 
 namespace contenttest {
 namespace {
@@ -307,20 +308,20 @@ const BadScene kBadScenes[] = {
      "/objects/0/components/0/count", "the key 'count' is written twice"},
 };
 
-// A scene manager on a folder of its own, holding a small valid scene to start from.
-class BadSceneTest : public SceneTest, public ::testing::WithParamInterface<BadScene> {
-protected:
-    BadSceneTest() : SceneTest(scratch()) {}
-    ~BadSceneTest() override { std::filesystem::remove_all(scenes.scenesDir()); }
+// A base ahead of SceneTest, so that the folder is made before the scene manager on it.
+struct BadSceneFolder {
+    const testsupport::TempDir folder{"bad-scene"};
+};
 
-    static std::filesystem::path scratch() {
-        auto dir = std::filesystem::temp_directory_path() /
-                   ("schoolbus-content-test-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-        writeFile(dir / "Base.json",
+// A scene manager on a folder of its own, holding a small valid scene to start from.
+class BadSceneTest : private BadSceneFolder,
+                     public SceneTest,
+                     public ::testing::WithParamInterface<BadScene> {
+protected:
+    BadSceneTest() : SceneTest(folder.path()) {
+        writeFile(folder / "Base.json",
                   R"({"objects": [{"name": "Town",
                              "components": [{"type": "Actor", "label": "base"}]}]})");
-        return dir;
     }
 };
 
@@ -350,7 +351,8 @@ TEST_P(BadSceneTest, IsRefusedWithFileLocationAndReasonAndNothingIsBuilt) {
     EXPECT_THAT(trace(), ElementsAre("base.update"));  // nothing built, nothing destroyed
 }
 
-INSTANTIATE_TEST_SUITE_P(EachKind, BadSceneTest, ::testing::ValuesIn(kBadScenes), RowName());
+INSTANTIATE_TEST_SUITE_P(EachKind, BadSceneTest, ::testing::ValuesIn(kBadScenes),
+                         testsupport::RowName());
 
 TEST_F(BadSceneTest, ReportsEveryErrorOfAStepInFileOrder) {
     std::filesystem::path file = scenes.fileOf("Bad");

@@ -4,12 +4,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 
 #include "SceneActors.h"
-#include "platform/EngineTypes.h"
+#include "support/RowName.h"
+#include "support/TempDir.h"
 
 namespace contenttest {
 namespace {
@@ -33,14 +33,15 @@ std::string joined(const std::vector<engine::SceneError>& errors) {
 // outside it that no scene name may reach.
 class LimitsTest : public SceneTest {
 public:
-    static std::filesystem::path scratch() {
-        return std::filesystem::temp_directory_path() /
-               ("schoolbus-limits-test-" + std::to_string(getpid()));
+    // One folder for the whole run, since the AbsolutePath row below names a file in it before
+    // any test starts; each test makes it afresh and removes it.
+    static const std::filesystem::path& scratch() {
+        static const testsupport::TempDir dir{"limits"};
+        return dir.path();
     }
 
 protected:
     LimitsTest() : SceneTest(scratch() / "scenes") {
-        engine::registerEngineTypes();
         write(scratch() / "scenes" / "Base.json",
               R"({"objects": [{"name": "Town",
                                "components": [{"type": "Actor", "label": "base"}]}]})");
@@ -193,7 +194,8 @@ TEST_P(EngineRangeTest, IsRefusedBeforeAnythingIsBuilt) {
     EXPECT_THAT(errors[0].reason, HasSubstr(row.reason));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, EngineRangeTest, ::testing::ValuesIn(kOutOfRange), RowName());
+INSTANTIATE_TEST_SUITE_P(Fields, EngineRangeTest, ::testing::ValuesIn(kOutOfRange),
+                         testsupport::RowName());
 
 TEST_F(LimitsTest, TheEndsOfARangeLoad) {
     write(scenes.fileOf("Edges"),
@@ -249,7 +251,8 @@ TEST_P(BadNameTest, LoadsNothingAndSaysWhy) {
     EXPECT_TRUE(scenes.fileOf(name).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, BadNameTest, ::testing::ValuesIn(kBadNames), RowName());
+INSTANTIATE_TEST_SUITE_P(Names, BadNameTest, ::testing::ValuesIn(kBadNames),
+                         testsupport::RowName());
 
 TEST_F(LimitsTest, ABadNameLeavesThePendingLoadAlone) {
     write(scenes.fileOf("Next-1_b"), R"({"objects": [{"name": "Depot"}]})");

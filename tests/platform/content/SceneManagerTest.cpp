@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "SceneActors.h"
+#include "support/RowName.h"
 
 namespace contenttest {
 namespace {
@@ -205,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(ByALaterRequest, ReplacedAsyncLoadTest,
                                            Replacement{"WhileReading", 1, false},
                                            Replacement{"OnTheDoneFrame", 4, false},
                                            Replacement{"ByAnImmediateLoad", 2, true}),
-                         RowName());
+                         testsupport::RowName());
 
 TEST_F(LoadTest, AnAsyncLoadRequestedAfterALoadInTheSameFrameWins) {
     boot();
@@ -263,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "/objects/0/components/0/type: unknown component type 'Actr'"},
                       FailedLoad{"InvalidFileInTheBackground", "Broken", true,
                                  "/objects/0/components/0/type: unknown component type 'Actr'"}),
-    RowName());
+    testsupport::RowName());
 
 // An immediate load from inside the frame would free the objects that the running pass or hook is
 // still using: it is refused with an error, and a load already requested still happens.
@@ -321,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ImmediateLoad{"ASequenceStep", "splash.started", true, false},
                       ImmediateLoad{"ADestroyedHookOfTheOldScene", "splash.destroyed", false, true},
                       ImmediateLoad{"ACreatedHookOfTheNewScene", "menu.created", false, true}),
-    RowName());
+    testsupport::RowName());
 
 TEST(SceneService, ScenesIsTheCurrentWorldsManager) {
     engine::World w;

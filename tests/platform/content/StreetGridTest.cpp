@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -14,12 +15,15 @@
 #include "platform/EngineTypes.h"
 #include "platform/content/StreetGrid.h"
 #include "platform/core/Engine.h"
+#include "platform/core/detail/WorldBuild.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/nav/RecastNavigation.h"
 #include "platform/physics/BulletPhysics.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/MeshRenderer.h"
 #include "support/EngineTest.h"
+#include "support/RowName.h"
 
 namespace contenttest {
 namespace {
@@ -39,7 +43,7 @@ protected:
     // are filled inside the build scope and it builds when the scope closes.
     StreetGrid& build(const std::function<void(StreetGrid&)>& setup = {}, Vec3 at = {}) {
         {
-            engine::World::BuildScope scope(w);
+            engine::detail::BuildScope scope(w);
             city = w.createObject("City");
             city->setPosition(at);
             grid = city->addComponent<StreetGrid>();
@@ -151,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Points, StreetGridPlaces,
                                            PlaceCase{"OuterStreet", {-190, 0, 0}, true},
                                            PlaceCase{"BeyondTheOuterKerb", {-195, 0, 0}, false},
                                            PlaceCase{"FarAway", {0, 0, 1000}, false}),
-                         RowName{});
+                         testsupport::RowName());
 
 struct NameCase {
     std::string name;
@@ -182,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"LeadingZero", "A01", std::nullopt},
                       NameCase{"LowerCase", "a1", std::nullopt},
                       NameCase{"NoRow", "A", std::nullopt}, NameCase{"Empty", "", std::nullopt}),
-    RowName{});
+    testsupport::RowName());
 
 // --- What it builds -----------------------------------------------------------------------
 
@@ -195,7 +199,7 @@ TEST_F(StreetGridTest, BuildsFillerOnlyOnBlocksTheSceneDoesNotReserve) {
     for (const char* reservedBlock : {"C3", "A1"}) {
         SCOPED_TRACE(reservedBlock);
         ASSERT_TRUE(at(reservedBlock));
-        EXPECT_EQ(at(reservedBlock)->childCount(), 4);  // its pavement, nothing else
+        EXPECT_EQ(at(reservedBlock)->childCount(), 5);  // its pavement and furniture only
         EXPECT_FALSE(at(std::string(reservedBlock) + "/Building1"));
     }
     // Every other block: four solid buildings inside its pavement ring, off the streets.
@@ -316,6 +320,137 @@ TEST_F(StreetGridTest, StudentsWalkRoundABlockOnItsPavement) {
     EXPECT_GE(frames * kFrame * agent.speed, 100);
     EXPECT_TRUE(nav.mesh().isOnMesh(student->position()));
     EXPECT_EQ(engine::log().errorCount(), 0);
+}
+
+// --- Crossings and furniture --------------------------------------------------------------
+
+TEST_F(StreetGridTest, EveryArmOfEveryIntersectionHasACrossingOffTheJunction) {
+    StreetGrid& g = build();
+    const StreetGraph graph = g.graph();
+    const std::vector<StreetGrid::Crossing> crossings = g.crossings();
+    ASSERT_EQ(crossings.size(), 2 * graph.segments.size());
+    std::vector<int> arms(graph.intersections.size(), 0);
+    for (const StreetGrid::Crossing& c : crossings) {
+        ++arms[static_cast<std::size_t>(c.intersection)];
+        const Vec3 junction =
+            graph.intersections[static_cast<std::size_t>(c.intersection)].position;
+        // 9.5 m out along its arm, its near edge clear of the junction's square, kerb to kerb.
+        expectNear(c.centre, junction + c.along * 9.5f);
+        EXPECT_FLOAT_EQ(c.width, 14);
+        EXPECT_FLOAT_EQ(c.depth, 4);
+        const Vec3 across{c.along.z, 0, -c.along.x};
+        for (float a : {-1.0f, 1.0f}) {
+            for (float b : {-1.0f, 1.0f}) {
+                const Vec3 corner = c.centre + c.along * (b * 1.999f) + across * (a * 6.999f);
+                EXPECT_TRUE(g.onStreet(corner)) << c.intersection;
+                for (const StreetGraph::Intersection& i : graph.intersections)
+                    EXPECT_FALSE(std::abs(corner.x - i.position.x) < 7 &&
+                                 std::abs(corner.z - i.position.z) < 7)
+                        << "a crossing of " << c.intersection << " lies in a junction";
+            }
+        }
+    }
+    for (const StreetGraph::Intersection& i : graph.intersections) {
+        const bool edgeLine = i.line == 0 || i.line == 5, edgeCross = i.cross == 0 || i.cross == 5;
+        EXPECT_EQ(arms[static_cast<std::size_t>(i.cross * 6 + i.line)], edgeLine && edgeCross   ? 2
+                                                                        : edgeLine || edgeCross ? 3
+                                                                                                : 4)
+            << "line " << i.line << ", cross " << i.cross;
+    }
+    // South of (37, -37): northbound traffic arrives in the lane x = 40.5 and waits behind the
+    // stop line 1 m beyond the crossing.
+    const auto south = std::find_if(crossings.begin(), crossings.end(), [](const auto& c) {
+        return c.intersection == 15 && c.along.z < 0;
+    });
+    ASSERT_NE(south, crossings.end());
+    expectNear(south->centre, {37, 0, -46.5f});
+    expectNear(south->stopLine, {40.5f, 0, -49.7f});
+}
+
+// Every primitive a grid built below `root`, as its placement relative to the grid.
+std::vector<std::string> primitives(const SceneObject& root, Vec3 origin) {
+    std::vector<std::string> out;
+    std::vector<const SceneObject*> open{&root};
+    while (!open.empty()) {
+        const SceneObject* o = open.back();
+        open.pop_back();
+        for (const Ref<engine::Component>& c : o->components()) {
+            if (const auto* m = engine::refCast<engine::MeshRenderer>(c).tryGet()) {
+                const Vec3 p = o->position() - origin + m->offset;
+                out.push_back(o->path() + " " + m->shape + " " + std::to_string(p.x) + "," +
+                              std::to_string(p.y) + "," + std::to_string(p.z) + " " +
+                              std::to_string(m->size.x * m->size.y * m->size.z));
+            }
+        }
+        for (const Ref<SceneObject>& child : o->children()) open.push_back(&child.get());
+    }
+    return out;
+}
+
+TEST_F(StreetGridTest, FurnitureStandsOnThePavementsClearOfTheStreetsAndTheKeptClearPlaces) {
+    Ref<SceneObject> stop;
+    {
+        engine::detail::BuildScope scope(w);
+        // A shelter 20 m long along the pavement x 27..30, turned to face the street.
+        stop = w.createObject("Stop");
+        stop->setPose({28.5f, 0, 81}, engine::Quat::euler(0, 90, 0));
+        engine::MeshRenderer& shelter = stop->addComponent<engine::MeshRenderer>().get();
+        shelter.size = {20, 2.5f, 1.4f};
+        Ref<SceneObject> zones = w.createObject("Zones");
+        Ref<SceneObject> zone = w.createObject("Zone", zones);
+        zone->setPosition({-33.5f, 0, 0});
+        zone->addComponent<engine::BoxCollider>()->isTrigger = true;
+        w.createObject("NoCollider", zones)->setPosition({-53, 0, -44.9f});  // at a lamp of B2
+    }
+    StreetGrid& g = build([&](StreetGrid& s) {
+        s.reserved = {"C3"};
+        s.keepClear = {stop, w.findPath("Zones")};
+    });
+    struct Area {
+        Vec3 min, max;
+    };
+    const Area clear[] = {{{27.8f, 0, 71}, {29.2f, 0, 91}}, {{-33.5f, 0, 0}, {-33.5f, 0, 0}}};
+    int pieces = 0, nearUnlisted = 0;
+    for (int row = 0; row < 5; ++row) {
+        for (int column = 0; column < 5; ++column) {
+            const std::string block = StreetGrid::blockName(column, row);
+            const Ref<SceneObject> furniture = at(block + "/Furniture");
+            ASSERT_TRUE(furniture) << block;
+            for (const Ref<engine::Component>& c : furniture->components()) {
+                const auto* m = engine::refCast<engine::MeshRenderer>(c).tryGet();
+                ASSERT_TRUE(m);
+                const Vec3 p = furniture->position() + m->offset;
+                SCOPED_TRACE(block + " " + m->shape + " at " + std::to_string(p.x) + ", " +
+                             std::to_string(p.z));
+                for (float a : {-0.5f, 0.5f})
+                    for (float b : {-0.5f, 0.5f})
+                        EXPECT_FALSE(g.onStreet(p + Vec3{a * m->size.x, 0, b * m->size.z}));
+                for (const Area& q : clear)
+                    EXPECT_GT(std::hypot(std::max({q.min.x - p.x, 0.0f, p.x - q.max.x}),
+                                         std::max({q.min.z - p.z, 0.0f, p.z - q.max.z})),
+                              7.0f);
+                if (std::hypot(p.x + 53, p.z + 44.9f) < 7) ++nearUnlisted;
+                ++pieces;
+            }
+        }
+    }
+    // Two lamps and two trees to most of the hundred sides of blocks, a bench and a bin to half.
+    EXPECT_GT(pieces, 100 * 8);
+    EXPECT_GT(nearUnlisted, 0);  // an object below a listed one keeps clear only with a collider
+    EXPECT_EQ(engine::log().errorCount(), 0);
+}
+
+TEST_F(StreetGridTest, EveryLoadBuildsTheSameDistrict) {
+    auto setup = [](StreetGrid& s) {
+        s.reserved = {"B2"};
+        s.buildingColors = {engine::Color{1, 0, 0, 1}, engine::Color{0, 0, 1, 1}};
+    };
+    build(setup, {500, 0, 500});
+    const std::vector<std::string> first = primitives(*city, city->position());
+    build(setup, {500, 0, 500});
+    const std::vector<std::string> second = primitives(*city, city->position());
+    EXPECT_GT(first.size(), 1500u);
+    EXPECT_EQ(first, second);
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "platform/core/Log.h"
 #include "platform/prefs/DataFolderLock.h"
 #include "platform/prefs/PrefStore.h"
+#include "support/EngineTest.h"
+#include "support/RowName.h"
 #include "support/RunGame.h"
 #include "support/TempDir.h"
 
@@ -70,10 +72,8 @@ std::vector<fs::path> corruptCopies(const fs::path& dir) {
     return found;
 }
 
-class PrefStoreTest : public testing::Test {
+class PrefStoreTest : public testsupport::EngineTest {
 protected:
-    void SetUp() override { log().clear(); }
-
     fs::path file() const { return dir_.path() / "prefs.sqlite3"; }
     std::unique_ptr<PrefStore> openStore() const { return PrefStore::open(dir_.path()); }
 
@@ -95,7 +95,7 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PrefStoreKindTest,
                          testing::Values(StoreKind{"File", true}, StoreKind{"InMemory", false}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::RowName());
 
 TEST_P(PrefStoreKindTest, MissingKeyReadsZeroAndIsNotPresent) {
     auto store = makeStore();
@@ -303,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "CREATE TABLE prefs (key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
                            "INSERT INTO prefs VALUES ('audio.volume', 4294967296)");
                 }}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 TEST_P(PrefStoreBadFileTest, IsMovedAsideReportedOnceAndReplacedByAFreshFile) {
     GetParam().make(file());
@@ -544,7 +544,7 @@ INSTANTIATE_TEST_SUITE_P(
         Trouble{"ReadOnlyFolder", Fault::ReadOnlyFolder, true, "the save file cannot be written"},
         Trouble{"FullDisk", Fault::FullDisk, true, "the disk is full"},
         Trouble{"Unreadable", Fault::Unreadable, false, "the save file cannot be written"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 TEST_P(PrefStoreFaultTest, AtStartTheFileIsKeptReadAndRetriedNeverMovedAside) {
     FaultyDisk::fault = GetParam().fault;
@@ -680,8 +680,8 @@ TEST_F(PrefStoreTroubleTest, ConcurrentWritersNeverReportAFailedWriteAsStored) {
     ASSERT_EQ(pipe(go), 0);
     std::vector<std::array<int, 2>> claims(kWriters);
     std::vector<pid_t> writers;
-    for (int w = 0; w < kWriters; ++w) {
-        ASSERT_EQ(pipe(claims[w].data()), 0);
+    for (int k = 0; k < kWriters; ++k) {
+        ASSERT_EQ(pipe(claims[k].data()), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -690,14 +690,14 @@ TEST_F(PrefStoreTroubleTest, ConcurrentWritersNeverReportAFailedWriteAsStored) {
             if (read(go[0], &start, 1) != 0) _exit(2);  // all start together, when go closes
             auto store = openStore();
             for (int n = 0; n < kWrites; ++n) {
-                const std::string key = "writer" + std::to_string(w) + "." + std::to_string(n);
+                const std::string key = "writer" + std::to_string(k) + "." + std::to_string(n);
                 store->setInt(key, n + 1);
                 const char stored = store->getInt(key) == n + 1 ? 1 : 0;
-                if (write(claims[w][1], &stored, 1) != 1) _exit(2);
+                if (write(claims[k][1], &stored, 1) != 1) _exit(2);
             }
             _exit(store->isSaving() ? 0 : 1);
         }
-        close(claims[w][1]);
+        close(claims[k][1]);
         writers.push_back(child);
     }
     close(go[0]);
@@ -711,12 +711,12 @@ TEST_F(PrefStoreTroubleTest, ConcurrentWritersNeverReportAFailedWriteAsStored) {
     auto store = openStore();
     EXPECT_EQ(log().errorCount(), 0);
     EXPECT_TRUE(corruptCopies(dir_.path()).empty());
-    for (int w = 0; w < kWriters; ++w) {
+    for (int k = 0; k < kWriters; ++k) {
         std::string claimed(kWrites, '\0');
-        EXPECT_EQ(read(claims[w][0], claimed.data(), kWrites), kWrites);
-        close(claims[w][0]);
+        EXPECT_EQ(read(claims[k][0], claimed.data(), kWrites), kWrites);
+        close(claims[k][0]);
         for (int n = 0; n < kWrites; ++n) {
-            const std::string key = "writer" + std::to_string(w) + "." + std::to_string(n);
+            const std::string key = "writer" + std::to_string(k) + "." + std::to_string(n);
             // Waiting for the others, every write gets through; none is claimed and missing.
             EXPECT_EQ(claimed[n], 1) << key;
             EXPECT_EQ(store->getInt(key), n + 1) << key;
@@ -838,7 +838,7 @@ INSTANTIATE_TEST_SUITE_P(
         DataDirCase{"RelativeXdgDataHomeIsIgnored", "data", "/home/kim",
                     "/home/kim/.local/share/schoolbus"},
         DataDirCase{"NeitherSet", std::nullopt, std::nullopt, "schoolbus-data"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 TEST_P(DefaultDataDirTest, FollowsTheXdgRules) {
     const EnvVar xdg("XDG_DATA_HOME", GetParam().xdgDataHome);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/EngineTypes.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/physics/BulletPhysics.h"
@@ -19,6 +18,8 @@
 #include "platform/vehicle/DrivingCamera.h"
 #include "platform/vehicle/DrivingControls.h"
 #include "platform/vehicle/VehicleController.h"
+#include "support/EngineTest.h"
+#include "support/RowName.h"
 
 namespace vehicletest {
 namespace {
@@ -49,15 +50,12 @@ float turnedRight(Vec3 from, Vec3 to) {
     return std::atan2(engine::cross(from, to).y, engine::dot(from, to)) / engine::kDegToRad;
 }
 
-// A world with physics, a flat static ground, the driving controls shown and one bus: a 2 t box
+// Physics on `world`, a flat static ground, the driving controls shown and one bus: a 2 t box
 // of 2.5 x 3 x 10 m standing on the ground, with the game's driving drag.
 class Scene {
 public:
-    Scene() {
-        engine::registerEngineTypes();
+    explicit Scene(World& world) : w(world) {
         engine::registry().add<TriggerLog>("TriggerLog");
-        engine::log().clear();
-        engine::log().setEcho(false);
         engine::input().setDriving({});
         triggerEntries().clear();
         w.addService<engine::BulletPhysics>();
@@ -68,10 +66,7 @@ public:
         controls->addComponent<DrivingControls>();
         bus = makeBus("Bus", {0, 0, 0});
     }
-    ~Scene() {
-        engine::input().setDriving({});
-        engine::log().setEcho(true);
-    }
+    ~Scene() { engine::input().setDriving({}); }
 
     Ref<SceneObject> makeBus(const std::string& name, Vec3 position, float heading = 0) {
         Ref<SceneObject> o = w.createObject(name);
@@ -98,20 +93,20 @@ public:
         for (int i = 0, n = static_cast<int>(std::lround(s / kFrame)); i < n; ++i) w.frame(kFrame);
     }
 
-    World w;
+    World& w;
     Ref<SceneObject> controls;
     Ref<SceneObject> bus;
 };
 
-class Vehicle : public testing::Test {
+class Vehicle : public testsupport::EngineTest {
 protected:
-    Scene s;
+    Scene s{w};
 };
 
 template <class Row>
-class VehicleWith : public testing::TestWithParam<Row> {
+class VehicleWith : public testsupport::EngineTest, public testing::WithParamInterface<Row> {
 protected:
-    Scene s;
+    Scene s{w};
 };
 
 // --- driving ----------------------------------------------------------------------------------
@@ -171,9 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Vehicle, Steering,
                                          SteerCase{"RightWhenSlow", 4, 1, 21},
                                          SteerCase{"StandingStillDoesNotTurn", 0, 1, 0},
                                          SteerCase{"BackingUpTurnsTheOtherWay", -4, 1, -22}),
-                         [](const testing::TestParamInfo<SteerCase>& row) {
-                             return std::string(row.param.name);
-                         });
+                         testsupport::RowName());
 
 TEST_F(Vehicle, BrakesToAStopThenBacksUp) {
     s.drive(1);
@@ -217,9 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Vehicle, Coasting,
                          // Drag 5 alone stops 14 m/s within 14 / 5 = 2.8 m.
                          testing::Values(DragCase{"BrakeDragStopsWithinAFewMetres", 5, 1.5f, 3},
                                          DragCase{"DrivingDragRollsOn", 0.05f, 45, 56}),
-                         [](const testing::TestParamInfo<DragCase>& row) {
-                             return std::string(row.param.name);
-                         });
+                         testsupport::RowName());
 
 struct HoldCase {
     const char* name;
@@ -255,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HoldCase{"AllConstraints",
                              [](Rigidbody& rb) { rb.constraints = engine::FreezeAll; },
                              [](Rigidbody& rb) { rb.removeAllConstraints(); }}),
-    [](const testing::TestParamInfo<HoldCase>& row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 // --- who takes the input ----------------------------------------------------------------------
 
@@ -303,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
                       s.bus->setActive(true);
                   },
                   [](Scene& s) { s.w.findPath("Spare")->setActive(false); }}),
-    [](const testing::TestParamInfo<InputCase>& row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 TEST_F(Vehicle, PlayerIsTheFirstActivePlayerVehicle) {
     Ref<SceneObject> spare = s.makeBus("Spare", {20, 0, 0});
@@ -363,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"Accelerate", 1}, {"SteerRight", 1}, {"Brake", 1}, {"hide", 0}},
                   {0, 0, 0}},
         PressCase{"HidingLeavesOtherInput", {{"hide", 0}}, {0.5f, 0, 0}}),
-    [](const testing::TestParamInfo<PressCase>& row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 // --- the driving camera -----------------------------------------------------------------------
 
@@ -483,9 +474,7 @@ INSTANTIATE_TEST_SUITE_P(DrivingCamera, CameraViews,
                          testing::Values(ViewCase{"Chase", DrivingCamera::Chase},
                                          ViewCase{"FarChase", DrivingCamera::FarChase},
                                          ViewCase{"DriverSeat", DrivingCamera::DriverSeat}),
-                         [](const testing::TestParamInfo<ViewCase>& row) {
-                             return std::string(row.param.name);
-                         });
+                         testsupport::RowName());
 
 TEST_F(FollowCamera, TheViewsTakeTurnsAndTheChoiceIsStored) {
     EXPECT_EQ(DrivingCamera::view(), DrivingCamera::Chase);
@@ -524,9 +513,10 @@ struct DriveRecord {
 };
 
 // A bus driving past three zones and a walker with a fixed input script at 60 frames a second,
-// so that frames and the 50 per second fixed steps interleave unevenly.
+// so that frames and the 50 per second fixed steps interleave unevenly, on a world of its own.
 DriveRecord drivePastZones() {
-    Scene s;
+    World w;
+    Scene s(w);
     for (int i = 0; i < 3; ++i) {
         Ref<SceneObject> zone = s.w.createObject("Zone" + std::to_string(i));
         zone->setPosition({0, 1, 10.0f + 12 * i});
@@ -553,7 +543,10 @@ DriveRecord drivePastZones() {
     return run;
 }
 
-TEST(VehicleDeterminism, TwoRunsAgreeBitForBit) {
+// The engine set-up alone: each run builds a world of its own.
+class VehicleDeterminism : public testsupport::EngineTest {};
+
+TEST_F(VehicleDeterminism, TwoRunsAgreeBitForBit) {
     const DriveRecord first = drivePastZones();
     const DriveRecord second = drivePastZones();
     ASSERT_EQ(first.poses.size(), second.poses.size());

@@ -1,3 +1,13 @@
+// Index of this file
+// [SECTION] Fonts and button tints
+// [SECTION] Colours and canvas chains
+// [SECTION] Outlines: polygons, radial fills, button looks
+// [SECTION] Finding a world minimap
+// [SECTION] The ImGui context and sprites
+// [SECTION] Text
+// [SECTION] Drawing a minimap
+// [SECTION] Drawing a frame
+
 #include "platform/render/gl/UiPainter.h"
 
 #include <backends/imgui_impl_opengl3.h>
@@ -19,6 +29,8 @@ namespace engine {
 
 namespace {
 
+// --- Fonts and button tints ---
+
 // Latin with its accents, punctuation, currency, arrows, shapes, symbols and dingbats (stars,
 // ticks), and U+FFFD (which a lone surrogate shows as).
 const ImWchar kAllGlyphs[] = {0x0020, 0x017F, 0x2010, 0x205E, 0x20A0, 0x20BF, 0x2190,
@@ -38,6 +50,8 @@ constexpr FontBake kFontBakes[] = {{18, kAllGlyphs}, {36, kAllGlyphs}, {72, kLet
 constexpr float kPressedTint = 0.78f;
 constexpr float kDisabledTint = 0.78f, kDisabledAlpha = 0.5f;
 constexpr float kHoverLift = 0.18f;  // a hovered button's colour moves this far towards white
+
+// --- Colours and canvas chains ---
 
 ImU32 rgba(Color c, float alpha) {
     auto byte = [](float v) {
@@ -68,6 +82,8 @@ Chain chainOf(const SceneObject& o, int windowW, int windowH) {
 bool holds(const std::vector<Ref<Button>>& list, const Ref<Button>& b) {
     return std::find(list.begin(), list.end(), b) != list.end();
 }
+
+// --- Outlines: polygons, radial fills, button looks ---
 
 // A convex outline filled with `color`, its texture coordinates taken from where each point
 // lies in `rect` (the whole picture spread over the rect).
@@ -144,6 +160,8 @@ std::vector<ImVec2> filledOutline(const Image& image, ScreenRect r) {
     return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
 }
 
+// --- Finding a world minimap ---
+
 // The first active minimap on a world object (one in no UI tree), depth first.
 const MiniMap* worldMiniMap(int windowW, int windowH) {
     std::vector<const SceneObject*> stack;
@@ -162,6 +180,8 @@ const MiniMap* worldMiniMap(int windowW, int windowH) {
 }
 
 }  // namespace
+
+// --- The ImGui context and sprites ---
 
 UiPainter::UiPainter(std::filesystem::path spritesDir,
                      const std::vector<std::filesystem::path>& fonts)
@@ -227,6 +247,8 @@ const UiPainter::Texture& UiPainter::sprite(const std::string& name) {
     return it->second;
 }
 
+// --- Text ---
+
 ImFont* UiPainter::fontFor(float pixels, std::string_view utf8) const {
     auto has = [&](ImFont* f) {
         for (const char* p = utf8.data(); p < utf8.data() + utf8.size();) {
@@ -282,6 +304,8 @@ void UiPainter::drawText(ImDrawList& list, const std::u16string& text, ScreenRec
     }
 }
 
+// --- Drawing a minimap ---
+
 void UiPainter::drawMiniMap(ImDrawList& list, const MiniMap& map, ScreenRect rect, float alpha) {
     const MiniMapFrame frame = miniMapFrame(map);
     if (paintMap_ && *paintMap_) {
@@ -323,6 +347,8 @@ void UiPainter::drawMiniMap(ImDrawList& list, const MiniMap& map, ScreenRect rec
     list.AddRect(a, b, IM_COL32(250, 250, 250, static_cast<int>(230 * alpha)), 0, 0,
                  std::max(2.0f, unit / 2));
 }
+
+// --- Drawing a frame ---
 
 void UiPainter::draw(int windowW, int windowH, const UiPointerState& pointer,
                      const MapPainter& paintMap, const std::string& overlay) {
