@@ -1,9 +1,9 @@
 // The desktop client's figures, measured by running the game binary in a window on a virtual
 // display (Xvfb, drawn by Mesa's software rasteriser) at 1280 x 720: the median and 95th
 // percentile of the frame time while the bus drives through a city of a few thousand
-// primitives (and through the game scene at level 1 once it exists), the time from starting
-// the client to its first drawn frame, and the client's peak memory. The frame times are the
-// benchmarks' times; the rest are counters.
+// primitives and through the game scene at level 1 (also with busy street life against none),
+// the time from starting the client to its first drawn frame, and the client's peak memory. The
+// frame times are the benchmarks' times; the rest are counters.
 
 #include <benchmark/benchmark.h>
 
@@ -172,6 +172,47 @@ void BM_RenderedFrameGameLevel1(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RenderedFrameGameLevel1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Level 1 with busy street life against the same level with none. The two are run alternately,
+// a few hundred frames at a time, so that whatever else the machine does weighs on both alike;
+// each figure is the median of its runs' medians. The time is the busy street's.
+void BM_RenderedFrameStreetLife(benchmark::State& state) {
+    constexpr int kRounds = 4, kRoundFrames = 300;
+    const fs::path assets = SCHOOLBUS_ASSETS_DIR;
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    for (auto _ : state) {
+        std::vector<double> busy, none;
+        double peakMb = 0;
+        for (int round = 0; round < kRounds && !state.error_occurred(); ++round)
+            for (const int life : {2, 0}) {
+                const Figures f =
+                    measure({"--assets", assets.string(), "--frames", std::to_string(kRoundFrames)},
+                            "prefs set settings.streetLife " + std::to_string(life) +
+                                "\nstart-level 1\n" + kDriveLevel,
+                            {{"SCHOOLBUS_AD_FILL", "interstitial=never,cached=never,video=never"}});
+                if (!f.error.empty()) {
+                    state.SkipWithError(f.error.c_str());
+                    break;
+                }
+                (life ? busy : none).push_back(f.medianMs);
+                peakMb = std::max(peakMb, f.peakMb);
+            }
+        if (state.error_occurred()) break;
+        const double busyMs = median(busy), noneMs = median(none);
+        state.SetIterationTime(busyMs / 1000);
+        state.counters["busy_ms"] = busyMs;
+        state.counters["none_ms"] = noneMs;
+        state.counters["busy_over_none"] = noneMs > 0 ? busyMs / noneMs : 0;
+        state.counters["peak_mb"] = peakMb;
+    }
+}
+BENCHMARK(BM_RenderedFrameStreetLife)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 // [SECTION] Assets and references
 // [SECTION] Animators and animations
 // [SECTION] Buttons
+// [SECTION] Shapes
 // [SECTION] The table of rules
 // [SECTION] The check
 
@@ -25,6 +26,8 @@
 #include "platform/content/SceneFile.h"
 #include "platform/content/SceneManager.h"
 #include "platform/core/Engine.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderList.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Sprite.h"
 
@@ -238,6 +241,16 @@ void checkButton(SceneCheck& s, const SceneObject& o, const Component& component
     checkArgument(s, o, b, *op);
 }
 
+// --- Shapes ---
+
+// The renderer draws nothing for a shape it does not know (and says so only while playing).
+void checkMeshRenderer(SceneCheck& s, const SceneObject& o, const Component& component) {
+    const auto& m = static_cast<const engine::MeshRenderer&>(component);
+    if (!engine::shapeNamed(m.shape))
+        s.problem(o, "MeshRenderer.shape '" + m.shape + "' is no shape (" +
+                         engine::shapeNameList() + ")");
+}
+
 // --- The table of rules ---
 
 // Every rule the check holds a scene to, in the order its problems are reported: for each object,
@@ -249,6 +262,7 @@ constexpr ContentRule kRules[] = {
     {nullptr, "Button", checkButton},
     {nullptr, "Animator", checkAnimator},
     {nullptr, "Animation", checkAnimation},
+    {nullptr, "MeshRenderer", checkMeshRenderer},
     // What the bus game needs.
     {checkOwnNeeds, nullptr, nullptr},
     {nullptr, "InAppPurchase", checkGarage},

@@ -23,6 +23,9 @@ inline double distance(Colour a, Colour b) {
                      (a.b - b.b) * (a.b - b.b));
 }
 
+// Perceived brightness, 0..1.
+inline double brightness(Colour c) { return 0.3 * c.r + 0.59 * c.g + 0.11 * c.b; }
+
 struct Box {
     double left, top, right, bottom;  // fractions of the width and height, y down
 };
@@ -72,12 +75,36 @@ struct Picture {
         const double n = std::max(1.0, static_cast<double>(x1 - x0) * (y1 - y0));
         return {sum.r / n, sum.g / n, sum.b / n};
     }
+    // The share of a box's pixels whose colour passes `test`.
+    template <class Test>
+    double shareWhere(Box b, Test test) const {
+        int x0, y0, x1, y1;
+        span(b, x0, y0, x1, y1);
+        std::size_t n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += test(at(x, y)) ? 1 : 0;
+        return static_cast<double>(n) / std::max(1.0, static_cast<double>(x1 - x0) * (y1 - y0));
+    }
+    // The largest brightness step between neighbouring pixels inside a box: small over a smooth
+    // surface, large across an edge.
+    double largestStep(Box b) const {
+        int x0, y0, x1, y1;
+        span(b, x0, y0, x1, y1);
+        double step = 0;
+        for (int y = y0; y + 1 < y1; ++y)
+            for (int x = x0; x + 1 < x1; ++x) {
+                const double here = brightness(at(x, y));
+                step = std::max({step, std::abs(brightness(at(x + 1, y)) - here),
+                                 std::abs(brightness(at(x, y + 1)) - here)});
+            }
+        return step;
+    }
     // The spread (standard deviation) of the brightness over the whole picture.
     double brightnessSpread() const {
         double sum = 0, squares = 0;
         const double n = static_cast<double>(width) * height;
         for (std::size_t i = 0; i < rgb.size(); i += 3) {
-            const double v = (0.3 * rgb[i] + 0.59 * rgb[i + 1] + 0.11 * rgb[i + 2]) / 255;
+            const double v = brightness({rgb[i] / 255.0, rgb[i + 1] / 255.0, rgb[i + 2] / 255.0});
             sum += v;
             squares += v * v;
         }
@@ -98,6 +125,12 @@ struct Change {
     Box bounds{0, 0, 0, 0};                         // around every changed pixel
     std::vector<std::pair<double, double>> points;  // the changed pixels' centres, as fractions
 
+    // The share of the box around the change that changed: 1 for a rectangle, 0.5 for a right
+    // triangle.
+    double fill() const {
+        const double area = (bounds.right - bounds.left) * (bounds.bottom - bounds.top);
+        return area > 0 ? share / area : 0;
+    }
     // The share of the changed pixels that lie in `b`.
     double insideShare(const Box& b) const {
         if (points.empty()) return 0;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <utility>
+
 #include "platform/EngineTypes.h"
 #include "platform/core/Engine.h"
 #include "platform/render/MeshRenderer.h"
@@ -95,13 +98,74 @@ TEST_F(RenderListTest, AnUnknownShapeIsReportedOnceAndNotDrawn) {
     EXPECT_TRUE(log().contains("'Blob'"));
 }
 
-TEST_F(RenderListTest, ShapeNamesAreTheFourPrimitives) {
-    EXPECT_EQ(shapeNamed("box"), Shape::Box);
-    EXPECT_EQ(shapeNamed("sphere"), Shape::Sphere);
-    EXPECT_EQ(shapeNamed("cylinder"), Shape::Cylinder);
-    EXPECT_EQ(shapeNamed("plane"), Shape::Plane);
-    EXPECT_FALSE(shapeNamed("Box"));
-    EXPECT_FALSE(shapeNamed(""));
+TEST_F(RenderListTest, EveryShapeNameHasItsShapeAndOthersNone) {
+    const std::pair<const char*, Shape> named[] = {
+        {"box", Shape::Box},           {"sphere", Shape::Sphere}, {"cylinder", Shape::Cylinder},
+        {"plane", Shape::Plane},       {"wedge", Shape::Wedge},   {"building", Shape::Building},
+        {"crossing", Shape::Crossing}, {"shadow", Shape::Shadow}};
+    ASSERT_EQ(std::size(named), static_cast<std::size_t>(kShapeCount));
+    for (const auto& [name, shape] : named) EXPECT_EQ(shapeNamed(name), shape) << name;
+    for (const char* other : {"Box", "", "torus", "box "}) EXPECT_FALSE(shapeNamed(other)) << other;
+    EXPECT_EQ(shapeNameList(), "box, sphere, cylinder, plane, wedge, building, crossing or shadow");
+}
+
+// A renderer's own rotation turns its shape about the shape's centre in the object's local
+// space: the offset still lands where the object's turn puts it.
+TEST_F(RenderListTest, ARenderersRotationTurnsItsShapeAboutItsCentre) {
+    struct Case {
+        const char* what;
+        Vec3 objectRotation, rendererRotation;
+        Vec3 position, forward, up;
+    };
+    const Case cases[] = {
+        {"unturned", {}, {}, {0, 1, 2}, {0, 0, 1}, {0, 1, 0}},
+        {"a bonnet tilted 30 degrees forward",
+         {},
+         {30, 0, 0},
+         {0, 1, 2},
+         {0, -0.5f, 0.8660254f},
+         {0, 0.8660254f, 0.5f}},
+        {"the object turned a quarter", {0, 90, 0}, {}, {2, 1, 0}, {1, 0, 0}, {0, 1, 0}},
+        {"both: the tilt follows the object's turn",
+         {0, 90, 0},
+         {30, 0, 0},
+         {2, 1, 0},
+         {0.8660254f, -0.5f, 0},
+         {0.5f, 0.8660254f, 0}},
+        {"rolled on its side", {}, {0, 0, 90}, {0, 1, 2}, {0, 0, 1}, {-1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Ref<SceneObject> o = w.createObject(c.what);
+        o->setLocalRotation(
+            Quat::euler(c.objectRotation.x, c.objectRotation.y, c.objectRotation.z));
+        Ref<MeshRenderer> m = o->addComponent<MeshRenderer>();
+        m->shape = "wedge";
+        m->size = {2, 0.5f, 1};
+        m->offset = {0, 1, 2};
+        m->rotation = c.rendererRotation;
+    }
+    const std::vector<DrawItem>& items = list.collect(w);
+    ASSERT_EQ(items.size(), std::size(cases));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        expectNear(items[i].position, cases[i].position);
+        expectNear(items[i].rotation.forward(), cases[i].forward);
+        expectNear(items[i].rotation.up(), cases[i].up);
+        expectNear(items[i].scale, {2, 0.5f, 1});
+        EXPECT_EQ(items[i].shape, Shape::Wedge);
+    }
+}
+
+TEST_F(RenderListTest, UnlitRenderersAreMarkedSoAndOthersLit) {
+    renderer("Body");
+    Ref<MeshRenderer> lamp = renderer("Head lamp", {}, "sphere");
+    lamp->lit = false;
+    lamp->color = {1, 1, 0.8f, 0.5f};
+    const std::vector<DrawItem>& items = list.collect(w);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_TRUE(items[0].lit);
+    EXPECT_FALSE(items[1].lit);
+    EXPECT_EQ(items[1].color, (Color{1, 1, 0.8f, 0.5f})) << "an unlit colour keeps its alpha";
 }
 
 }  // namespace

@@ -4,6 +4,12 @@
 // where it should be (found by taking the picture again with the object hidden and looking where
 // the two differ). The fixture scenes of tests/render/assets are pictured always; the game's own
 // scenes once they exist.
+//
+// Index of this file
+// [SECTION] The checks and the fixture
+// [SECTION] The fixture scenes
+// [SECTION] The shapes
+// [SECTION] The game's own scenes
 
 #include <gtest/gtest.h>
 
@@ -24,6 +30,8 @@ namespace fs = std::filesystem;
 using namespace rendertest;
 
 namespace {
+
+// --- The checks and the fixture --------------------------------------------------------------
 
 const fs::path kFixtures = fs::path(SCHOOLBUS_TEST_DATA) / "assets";
 const fs::path kGameAssets = SCHOOLBUS_ASSETS_DIR;
@@ -252,6 +260,91 @@ TEST_F(Screenshots, BadPictureOptionsAreRefused) {
         EXPECT_EQ(o.status, 2);
         EXPECT_NE(o.err.find(message), std::string::npos) << o.err;
     }
+}
+
+// --- The shapes ------------------------------------------------------------------------------
+
+// Where the Shapes fixture's objects lie in its picture.
+constexpr Box kBuildingStoreys{0.18, 0.05, 0.32, 0.3}, kBuildingShopFront{0.19, 0.38, 0.32, 0.45};
+constexpr Box kLamp{0.43, 0.43, 0.46, 0.48};
+constexpr Box kCrateLeftSide{0.66, 0.46, 0.69, 0.52}, kCrateRightSide{0.72, 0.46, 0.725, 0.52};
+constexpr Box kBigBallInside{0.69, 0.3, 0.75, 0.38};
+
+TEST_F(Screenshots, ABuildingShowsWindowsAndAShopFrontWhereABoxShowsWall) {
+    const Picture building = take(fixture("Shapes"), "building");
+    const Picture box = take(fixture("Shapes", "set Building MeshRenderer.shape box\n"), "box");
+    const double wall = brightness(box.mean(kBuildingStoreys));
+    auto dark = [&](Colour c) { return brightness(c) < 0.6 * wall; };
+    // Windows of 1.4 x 1.6 m in every 3 x 3 m of wall.
+    EXPECT_GT(building.shareWhere(kBuildingStoreys, dark), 0.12);
+    EXPECT_LT(building.shareWhere(kBuildingStoreys, dark), 0.45);
+    EXPECT_GT(building.shareWhere(kBuildingShopFront, dark), 0.35) << "the shop windows";
+    EXPECT_LT(box.shareWhere(kBuildingStoreys, dark) + box.shareWhere(kBuildingShopFront, dark),
+              0.01);
+}
+
+TEST_F(Screenshots, ACrossingIsStripesWithTheRoadBetween) {
+    const Change crossing = hiding(fixture("Shapes"), "Crossing", "crossing");
+    EXPECT_NEAR(crossing.fill(), 0.5, 0.15) << "stripes as wide as the gaps";
+    const Picture p = take(fixture("Shapes"), "stripes");
+    // Along a row through the middle of the crossing: white, road, white, ...
+    const double y = (crossing.bounds.top + crossing.bounds.bottom) / 2;
+    int stripes = 0;
+    bool white = false;
+    for (double x = crossing.bounds.left; x < crossing.bounds.right; x += 0.5 / p.width) {
+        const bool now = brightness(p.mean({x, y, x + 1.0 / p.width, y + 1.0 / p.height})) > 0.8;
+        stripes += now && !white ? 1 : 0;
+        white = now;
+    }
+    EXPECT_GE(stripes, 7) << "a crossing 8 m wide has a stripe every metre";
+    EXPECT_LE(stripes, 9);
+}
+
+TEST_F(Screenshots, AShadowDarkensTheRoadMostUnderItsMiddle) {
+    const Picture shown = take(fixture("Shapes"), "shadow-shown");
+    const Picture hidden =
+        take(fixture("Shapes", "setactive Ball/Shadow false\n"), "shadow-hidden");
+    const Change shadow = changeBetween(shown, hidden);
+    ASSERT_GT(shadow.share, 0.0005);
+    const Box b = shadow.bounds;
+    const double midY = (b.top + b.bottom) / 2, w = b.right - b.left;
+    auto darkening = [&](double x) {
+        const Box at{x - 0.03 * w, midY - 0.002, x + 0.03 * w, midY + 0.002};
+        return brightness(shown.mean(at)) / brightness(hidden.mean(at));
+    };
+    const double middle = darkening(b.left + 0.5 * w), nearEdge = darkening(b.left + 0.12 * w);
+    EXPECT_LT(middle, 0.75) << "dark under the middle";
+    EXPECT_GT(nearEdge, middle + 0.1) << "and fading towards the edge";
+}
+
+TEST_F(Screenshots, AnUnlitShapeShowsItsOwnColourAndALitOneIsShaded) {
+    const Colour lampColour{1, 0.3, 0.1};
+    const Picture unlit = take(fixture("Shapes"), "unlit");
+    const Picture lit = take(fixture("Shapes", "set Lamp MeshRenderer.lit true\n"), "lit");
+    EXPECT_LT(distance(unlit.mean(kLamp), lampColour), 0.05);
+    EXPECT_GT(distance(lit.mean(kLamp), lampColour), 0.15);
+}
+
+TEST_F(Screenshots, AWedgeSeenSideOnIsATriangleTallAtItsBack) {
+    const Change wedge = hiding(fixture("Shapes"), "Wedge", "wedge");
+    const Change box =
+        hiding(fixture("Shapes", "set Wedge MeshRenderer.shape box\n"), "Wedge", "wedge-box");
+    EXPECT_NEAR(wedge.fill(), 0.5, 0.12);
+    EXPECT_GT(box.fill(), 0.85);
+    // Turned a quarter to the right, its back (-z, full height) is on the left.
+    const Box b = wedge.bounds;
+    const double quarter = (b.right - b.left) / 4;
+    const double left = wedge.insideShare({b.left, 0, b.left + quarter, 1}),
+                 right = wedge.insideShare({b.right - quarter, 0, b.right, 1});
+    EXPECT_GT(left, 2 * right);
+}
+
+TEST_F(Screenshots, ShadingShowsForm) {
+    const Picture p = take(fixture("Shapes"), "form");
+    EXPECT_GT(distance(p.mean(kCrateLeftSide), p.mean(kCrateRightSide)), 0.03)
+        << "two sides of a box turned to the eye read apart";
+    EXPECT_GT(brightness(p.mean(kBigBallInside)), 0.1);
+    EXPECT_LT(p.largestStep(kBigBallInside), 0.025) << "a ball is shaded smoothly, facets unseen";
 }
 
 // --- The game's own scenes -------------------------------------------------------------------

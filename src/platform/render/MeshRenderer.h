@@ -11,16 +11,25 @@ namespace engine {
 
 class MeshRenderer : public Component {
 public:
-    std::string shape = "box";  // "box", "sphere", "cylinder", "plane"
-    Vec3 size{1, 1, 1};         // in the object's local space, before its scale
-    Vec3 offset;                // centre of the shape in local space
+    // One of kShapeNames (RenderList.h): "box", "sphere", "cylinder", "plane", "wedge",
+    // "building", "crossing" or "shadow".
+    std::string shape = "box";
+    Vec3 size{1, 1, 1};  // in the object's local space, before its scale
+    Vec3 offset;         // centre of the shape in local space
+    // Euler degrees (as an object's "rotation" in a scene file) turning the shape about its centre
+    // in the object's local space: a tilted windscreen or bonnet needs no child object.
+    Vec3 rotation;
     Color color{0.8f, 0.8f, 0.8f, 1};
+    // Off: the colour as it is, without the sun's shading (lamps, head and tail lights).
+    bool lit = true;
 
     static void reflect(TypeBuilder<MeshRenderer>& t) {
         t.field("shape", &MeshRenderer::shape)
             .field("size", &MeshRenderer::size)
             .field("offset", &MeshRenderer::offset)
-            .field("color", &MeshRenderer::color);
+            .field("rotation", &MeshRenderer::rotation)
+            .field("color", &MeshRenderer::color)
+            .field("lit", &MeshRenderer::lit);
     }
 };
 

@@ -9,11 +9,16 @@ Vec3 scaled(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
 }  // namespace
 
 std::optional<Shape> shapeNamed(std::string_view name) {
-    if (name == "box") return Shape::Box;
-    if (name == "sphere") return Shape::Sphere;
-    if (name == "cylinder") return Shape::Cylinder;
-    if (name == "plane") return Shape::Plane;
+    for (int s = 0; s < kShapeCount; ++s)
+        if (kShapeNames[s] == name) return static_cast<Shape>(s);
     return std::nullopt;
+}
+
+std::string shapeNameList() {
+    std::string list;
+    for (int s = 0; s < kShapeCount; ++s)
+        list.append(s == 0 ? "" : s + 1 == kShapeCount ? " or " : ", ").append(kShapeNames[s]);
+    return list;
 }
 
 const std::vector<DrawItem>& RenderList::collect(const World& world) {
@@ -36,7 +41,7 @@ void RenderList::visit(const SceneObject& o, Vec3 parentScale) {
         if (!shape) {
             if (reported_.insert(o.path()).second)
                 log().warning("MeshRenderer on '" + o.path() + "': unknown shape '" + m->shape +
-                              "' (box, sphere, cylinder or plane); not drawn");
+                              "' (" + shapeNameList() + "); not drawn");
             continue;
         }
         if (!placed) {
@@ -44,8 +49,12 @@ void RenderList::visit(const SceneObject& o, Vec3 parentScale) {
             rotation = o.rotation();
             placed = true;
         }
-        items_.push_back({*shape, position + rotation * scaled(m->offset, scale), rotation,
-                          scaled(m->size, scale), m->color});
+        const Quat turned =
+            m->rotation == Vec3{}
+                ? rotation
+                : rotation * Quat::euler(m->rotation.x, m->rotation.y, m->rotation.z);
+        items_.push_back({*shape, position + rotation * scaled(m->offset, scale), turned,
+                          scaled(m->size, scale), m->color, m->lit});
     }
     for (const Ref<SceneObject>& child : o.children())
         if (const SceneObject* c = child.tryGet()) visit(*c, scale);

@@ -12,27 +12,42 @@
 
 namespace engine {
 
-enum class Shape { Box, Sphere, Cylinder, Plane };
-inline constexpr int kShapeCount = 4;
+// The unit shapes, 1 x 1 x 1 about the origin:
+// - Box, Sphere, Cylinder (its axis along y);
+// - Plane: the square in x-z, facing up;
+// - Wedge: the box with its top sloping down from the back (z = -0.5, full height) to the front
+//   edge of the bottom (z = +0.5, y = -0.5): bonnets, windscreens, roofs, awnings;
+// - Building: a box whose sides show storeys of windows over a shop front, sized in metres;
+// - Crossing: a plane of zebra stripes along its z, 0.5 m wide with 0.5 m gaps;
+// - Shadow: a plane holding a soft dark ellipse, drawn over the ground after everything solid.
+enum class Shape { Box, Sphere, Cylinder, Plane, Wedge, Building, Crossing, Shadow };
+inline constexpr int kShapeCount = 8;
+inline constexpr std::string_view kShapeNames[kShapeCount] = {
+    "box", "sphere", "cylinder", "plane", "wedge", "building", "crossing", "shadow"};
 
-// "box", "sphere", "cylinder" or "plane"; nothing for another name.
+// The shape of one of kShapeNames; nothing for another name.
 std::optional<Shape> shapeNamed(std::string_view name);
+// The names for a message: "box, sphere, ... or shadow".
+std::string shapeNameList();
 
-// One primitive: the unit shape (1 x 1 x 1 about the origin; the plane lies in x-z, facing up)
-// stretched along its own axes by `scale`, turned by `rotation` and centred at `position`.
+// One primitive: the unit shape stretched along its own axes by `scale`, turned by `rotation`
+// and centred at `position`; `lit` false shows its colour without shading.
 struct DrawItem {
     Shape shape = Shape::Box;
     Vec3 position;
     Quat rotation;
     Vec3 scale{1, 1, 1};
     Color color;
+    bool lit = true;
 };
 
 class RenderList {
 public:
     // The primitives of the current world, in hierarchy order. An object's scale is the product
     // of its own and its parents' local scales; a renderer's size and offset are in the object's
-    // local space. A renderer with an unknown shape draws nothing and is reported once.
+    // local space, and so is its rotation, which turns the shape about its offset (its size is
+    // scaled along the shape's own axes: exact when the object's scale is uniform or the shape
+    // unturned). A renderer with an unknown shape draws nothing and is reported once.
     const std::vector<DrawItem>& collect(const World& world);
     const std::vector<DrawItem>& items() const { return items_; }
 

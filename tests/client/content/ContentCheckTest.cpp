@@ -14,6 +14,7 @@
 
 #include "client/ContentCheck.h"
 #include "platform/core/Engine.h"
+#include "support/RowName.h"
 #include "support/RunGame.h"
 #include "support/TempDir.h"
 
@@ -139,6 +140,11 @@ const BrokenCase kBroken[] = {
      "Image.sprite: no sprite 'icn' (sprites/NAME.png in the assets folder)"},
     {"MissingSpriteInAList", "LevelSelector", R"("lock", "lock"])", R"("lock", "lok"])",
      "LevelSelector", "Selection", "CLManager.lockImages[9]: no sprite 'lok'"},
+    // Shapes.
+    {"UnknownShape", "Splash", R"({ "type": "MusicOn" })",
+     R"({ "type": "MusicOn" }, { "type": "MeshRenderer", "shape": "cube" })", "Splash", "Music",
+     "MeshRenderer.shape 'cube' is no shape (box, sphere, cylinder, plane, wedge, building, "
+     "crossing or shadow)"},
     // What components find on their own object and on the canvases they block.
     {"MenuWithoutItsAudioSource", "MainMenu", R"({ "type": "AudioSource" })",
      R"({ "type": "Text" })", "MainMenu", "Menu",
@@ -268,9 +274,7 @@ const BrokenCase kBroken[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenes, BrokenContent, ::testing::ValuesIn(kBroken),
-                         [](const ::testing::TestParamInfo<BrokenCase>& p) {
-                             return std::string(p.param.name);
-                         });
+                         testsupport::RowName());
 
 // A scene file no load can reach, because its name is no scene name, is reported and not built.
 TEST_F(ContentCheck, AFileWhoseNameIsNoSceneNameIsReported) {

@@ -1,8 +1,9 @@
 #pragma once
 // Draws the 3D view with OpenGL 3.3: a sky, a ground that reaches the horizon, and the world's
-// primitives, flat-shaded under one sun, fading into the sky's haze with distance. Primitives
-// are drawn one instanced call per shape (and per opaque or see-through), so a city of a few
-// thousand primitives costs a handful of calls.
+// primitives, shaded under one sun and the sky's light, fading into the sky's haze with distance.
+// Primitives are drawn one instanced call per shape (spheres and cylinders small in the picture
+// in one more each) and per solid or see-through, so a city of a few thousand primitives costs a
+// handful of calls.
 
 #include <glm/glm.hpp>
 #include <vector>
@@ -45,21 +46,41 @@ private:
     struct Instance {
         glm::mat4 model;
         glm::vec4 color;
+        float lit;
     };
     struct Mesh {
         unsigned vao = 0, vbo = 0, ibo = 0;
         int indices = 0;
     };
-    void drawBatch(Shape shape, std::size_t first, std::size_t count);
+    // One program per look of a shape: flat faces, smooth ones, a building's façade, zebra
+    // stripes, a soft shadow.
+    static constexpr int kLooks = 5;
+    struct Program {
+        unsigned id = 0;
+        int viewProjection = -1, eye = -1, hazeDensity = -1;
+    };
+    // A batch per shape, and two more: spheres and cylinders small in the picture, on meshes
+    // of fewer triangles.
+    static constexpr int kCoarseSphere = kShapeCount, kCoarseCylinder = kShapeCount + 1,
+                         kBatches = kShapeCount + 2;
+    struct Entry {
+        float distance;  // squared, from the eye
+        const DrawItem* item;
+        int batch;
+    };
+    void drawBatch(int batch, std::size_t first, std::size_t count, const SceneView& view,
+                   const glm::mat4& viewProjection);
     void drawSky(const SceneView& view, const glm::mat4& viewProjection);
 
     bool ready_ = false;
-    unsigned meshProgram_ = 0, skyProgram_ = 0;
+    Program programs_[kLooks];
+    unsigned skyProgram_ = 0;
     unsigned skyVao_ = 0;
     unsigned instanceVbo_ = 0;
     std::size_t instanceCapacity_ = 0;
-    Mesh meshes_[kShapeCount];
-    std::vector<const DrawItem*> visible_;  // this picture's, the ground first
+    Mesh meshes_[kBatches];
+    // This picture's shapes: the solid ones and shadows, and the see-through ones.
+    std::vector<Entry> solid_, seeThrough_;
     std::vector<Instance> instances_;
 };
 
