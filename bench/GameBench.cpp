@@ -1,5 +1,6 @@
 // The game scene headless, as the phone runs it without its drawing: the load of the scene at
-// level 1 with its navigation mesh, and its frames while the bus drives level 1.
+// level 1 with its navigation mesh, and its frames while the bus drives level 1, with the street
+// life the player can choose (none, light, busy).
 //
 // The drive is the autopilot's: a first run lets it play level 1 and records its driving input
 // frame by frame; the timed run replays that input without the autopilot, so that the frames
@@ -10,12 +11,14 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "GameKeys.h"
 #include "client/Autopilot.h"
 #include "client/Game.h"
 #include "level/GameManager.h"
@@ -49,7 +52,8 @@ private:
     fs::path dir_;
 };
 
-// A game about to load the game scene at level 1, from a store that has seen no level won.
+// A game about to load the game scene at level 1, from a store that has seen no level won, with
+// street life at `density` (settings.streetLife).
 struct LevelOneGame {
     bool quiet = (engine::log().setEcho(false), true);
     // No full-screen ad over the level: nobody would close it in the timed run.
@@ -57,10 +61,11 @@ struct LevelOneGame {
     DataDir data;
     client::Game game{{SCHOOLBUS_ASSETS_DIR, data.dir()}};
 
-    LevelOneGame() {
+    explicit LevelOneGame(int density = 1) {
         engine::input().reset();
         engine::prefs().setInt("SavedLevel", 0);
         engine::prefs().setInt("Level", 1);
+        engine::prefs().setInt(keys::kStreetLife, density);
     }
     ~LevelOneGame() {
         engine::houseAdSettings() = fills;
@@ -86,10 +91,10 @@ struct Drive {
     engine::Vec3 busEnd;
 };
 
-const Drive& autopilotDrive() {
-    static const Drive drive = [] {
-        Drive d;
-        LevelOneGame g;
+Drive recordDrive(int density) {
+    Drive d;
+    {
+        LevelOneGame g(density);
         g.game.start("MainScene");
         client::Autopilot& pilot = client::Autopilot::attach(g.game.world());
         pilot.setEnabled(false);
@@ -99,10 +104,21 @@ const Drive& autopilotDrive() {
             d.axes.push_back(engine::input().driving());
         }
         d.busEnd = g.busPosition();
-        engine::input().reset();
-        return d;
-    }();
-    return drive;
+    }
+    engine::input().reset();
+    return d;
+}
+
+// The drive of each density, recorded once.
+const Drive& autopilotDrive(int density) {
+    static std::array<Drive, 3> drives;
+    static std::array<bool, 3> recorded{};
+    const auto i = static_cast<std::size_t>(std::clamp(density, 0, 2));
+    if (!recorded[i]) {
+        drives[i] = recordDrive(density);
+        recorded[i] = true;
+    }
+    return drives[i];
 }
 
 double median(std::vector<double> v) {
@@ -111,13 +127,15 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Arguments: none. Frames of level 1 replaying the autopilot's drive. The time is the median of
-// the frames in which the bus is driven (throttle held); the counters add the median of all
-// frames and the worst frame after the first (the first runs every start hook of the scene).
+// Argument: the street life's density (0 none, 1 light, 2 busy). Frames of level 1 replaying the
+// autopilot's drive. The time is the median of the frames in which the bus is driven (throttle
+// held); the counters add the median of all frames and the worst frame after the first (the first
+// runs every start hook of the scene).
 void BM_GameSceneFrameLevel1(benchmark::State& state) {
-    const Drive& drive = autopilotDrive();
+    const int density = static_cast<int>(state.range(0));
+    const Drive& drive = autopilotDrive(density);
     for (auto _ : state) {
-        LevelOneGame g;
+        LevelOneGame g(density);
         g.game.start("MainScene");
         std::vector<double> driving, all;
         double worst = 0;
@@ -153,6 +171,10 @@ void BM_GameSceneFrameLevel1(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GameSceneFrameLevel1)
+    ->ArgName("street_life")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
     ->Iterations(1)
     ->Repetitions(5)
     ->ReportAggregatesOnly(false)

@@ -4,7 +4,9 @@
 // close button of each instruction panel and ad, "next" on the success panel), and in a level it
 // drives the bus with the driving axes alone: it finds the zones the bus must enter next, plans a
 // route over the city to the nearest, follows it, slows for turns, stops in the zones that hold a
-// bus and waits while the game holds it (braked, frozen, boarding, a cut scene, a panel).
+// bus, slows and stops for the town's cars and walkers ahead on its route (driving on regardless
+// after a wait of some seconds), and waits while the game holds it (braked, frozen, boarding, a
+// cut scene, a panel).
 //
 // It runs once a frame, at the end of the world's frame, so that every front end that runs the
 // world (headless, scripts, the window) plays it alike. It stops on the final panel, at a failed

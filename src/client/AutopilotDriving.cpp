@@ -1,13 +1,17 @@
 // The autopilot's driving: a map of the city made from the scene's solids, a route over it to the
 // nearest open zone, and following it with the driving axes alone, slowing for turns, stopping in
-// the zones that hold a bus and waiting while the game holds it.
+// the zones that hold a bus, slowing and stopping for the town's cars and walkers on its route
+// ahead, and waiting while the game holds it. It does not wait at red lights: the lights are the
+// town's traffic's, and the levels' times were set without them.
 //
 // Index of this file
 // [SECTION] Settings
 // [SECTION] The map
+// [SECTION] Street life ahead
 // [SECTION] Holding and driving
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -26,6 +30,9 @@
 #include "platform/vehicle/VehicleController.h"
 #include "presentation/CutScene.h"
 #include "presentation/Patrol.h"
+#include "presentation/Pedestrian.h"
+#include "presentation/StreetCar.h"
+#include "presentation/StreetLife.h"
 #include "presentation/TransformRigidBody.h"
 #include "presentation/carRotator.h"
 
@@ -56,6 +63,14 @@ constexpr const char* kNoRoute = "no route leads from the bus to any open zone";
 // more than kBelow under it are of no concern.
 constexpr float kStep = 0.1f;
 constexpr float kBelow = 1;
+// Street life: how far along its route the bus looks for cars and walkers (in steps of
+// kStreetStep), the room it leaves beside and before them, the braking it plans with, and how
+// long it waits for them before it drives on regardless for a while.
+constexpr float kStreetLook = 40, kStreetStep = 1.5f;
+constexpr float kStreetMargin = 0.6f, kStreetGap = 3;
+constexpr float kStreetBraking = 2;
+constexpr double kStreetPatience = 8, kStreetIgnore = 4;
+constexpr float kNoLimit = std::numeric_limits<float>::infinity();
 
 // --- The map ---
 
@@ -67,7 +82,8 @@ bool moves(const SceneObject& o) {
             return true;
         if (p->getComponent<engine::VehicleController>() || p->getComponent<TransformRigidBody>() ||
             p->getComponent<carRotator>() || p->getComponent<Patrol>() ||
-            p->getComponent<engine::NavMeshAgent>())
+            p->getComponent<engine::NavMeshAgent>() || p->getComponent<StreetCar>() ||
+            p->getComponent<Pedestrian>())
             return true;
     }
     return false;
@@ -124,6 +140,52 @@ void Autopilot::Play::makeMap(const Footprint& busFoot) {
     }
     map = pilot.maps_->get(std::move(ground), std::move(obstacles), std::move(streets),
                            std::min(busFoot.halfX, busFoot.halfZ) + kRoomMargin);
+}
+
+// --- Street life ahead ---
+
+float Autopilot::Play::streetRoom(const BusState& state, const Footprint& busFoot) const {
+    const StreetLife* life = streetLife.tryGet();
+    if (!life || !follower) return kNoLimit;
+    const Route& route = follower->route();
+    if (route.points.size() < 2) return kNoLimit;
+    const float front = route.length() - follower->remaining() + busFoot.halfZ;
+    const float reach = busFoot.halfX + kStreetMargin;
+    float room = kNoLimit;
+    for (const StreetBody& b : life->bodies()) {
+        const Vec3 d = b.centre - state.position;
+        if (std::hypot(d.x, d.z) > kStreetLook + busFoot.halfZ + b.halfLength + reach) continue;
+        std::size_t i = 0;
+        for (float ahead = 0; ahead <= kStreetLook && ahead < room; ahead += kStreetStep) {
+            const float u = front + ahead;
+            if (u > route.length()) break;
+            while (i + 2 < route.points.size() && route.along[i + 1] < u) ++i;
+            const float span = route.along[i + 1] - route.along[i];
+            const float t = span > 0 ? std::clamp((u - route.along[i]) / span, 0.0f, 1.0f) : 0.0f;
+            const Vec3 p = route.points[i] + (route.points[i + 1] - route.points[i]) * t;
+            if (b.contains(p, reach)) room = ahead;
+        }
+    }
+    return room;
+}
+
+float Autopilot::Play::streetSpeedCap(const BusState& state, const Footprint& busFoot) {
+    if (clock < streetIgnoredUntil) return kNoLimit;
+    const float room = streetRoom(state, busFoot);
+    const float cap = room == kNoLimit
+                          ? kNoLimit
+                          : std::sqrt(2 * kStreetBraking * std::max(room - kStreetGap, 0.0f));
+    if (cap > 0.5f || std::fabs(state.speed) > 0.5f) {
+        streetWaitSince = -1;
+    } else if (streetWaitSince < 0) {
+        streetWaitSince = clock;
+    } else if (clock - streetWaitSince > kStreetPatience) {
+        // Whatever stands there does not move off: a player would nudge past it.
+        streetIgnoredUntil = clock + kStreetIgnore;
+        streetWaitSince = -1;
+        return kNoLimit;
+    }
+    return cap;
 }
 
 // --- Holding and driving ---
@@ -186,6 +248,7 @@ void Autopilot::Play::drive(GameManager& gm, bool covered) {
     }
     const BusState state{driven->position(), driven->forward(),
                          engine::dot(rb->velocity(), driven->forward())};
+    follower->setSpeedCap(streetSpeedCap(state, busFoot));
     engine::input().setDriving(follower->drive(state, engine::world().time().deltaTime));
     if (follower->remaining() < best - kHeadway) {
         best = follower->remaining();

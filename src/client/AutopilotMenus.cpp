@@ -12,6 +12,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/ui/Button.h"
+#include "presentation/StreetLife.h"
 
 namespace client {
 
@@ -45,6 +46,8 @@ void Autopilot::Play::scan() {
                     levelSelection = cl->self<CLManager>();
                 } else if (auto* grid = dynamic_cast<engine::StreetGrid*>(c)) {
                     districts.push_back(grid->self<engine::StreetGrid>());
+                } else if (auto* life = dynamic_cast<StreetLife*>(c)) {
+                    streetLife = life->self<StreetLife>();
                 }
             }
         });

@@ -553,6 +553,7 @@ engine::DrivingAxes RouteFollower::drive(const BusState& bus, float dt) {
 
     float want = speedAhead(1 + std::max(speed, 0.0f) * 0.5f);
     if (std::fabs(alpha) > 45 * engine::kDegToRad) want = std::min(want, 3.0f);
+    want = std::min(want, speedCap_);
     if (stopsAtEnd)
         want = std::min(want, std::sqrt(2 * 2.0f * std::max(remaining() - kArrival * 0.5f, 0.0f)));
     const float error = want - speed;

@@ -14,6 +14,7 @@
 // [SECTION] Speeds
 // [SECTION] Following
 
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -151,6 +152,9 @@ public:
     bool arrived() const { return arrived_; }
     // Whether the bus has backed off a wall since the route was made; a new route is due.
     bool backedOff() const { return backedOff_; }
+    // The most the bus may go, in m/s, until changed: what the street ahead allows (a car or a
+    // walker in the way); infinite when nothing is.
+    void setSpeedCap(float metresPerSecond) { speedCap_ = metresPerSecond; }
 
 private:
     enum class Mode { Forward, TurningBack, BackingOff };
@@ -168,6 +172,7 @@ private:
     float modeTime_ = 0;     // seconds in the current mode
     float blockedTime_ = 0;  // seconds pushing forward without moving
     float lastSteer_ = 0;
+    float speedCap_ = std::numeric_limits<float>::infinity();
 };
 
 }  // namespace client

@@ -55,6 +55,7 @@ void MainMenu::reflect(TypeBuilder<MainMenu>& t) {
         .field("MusicVolumeText", &MainMenu::MusicVolumeText).optional()
         .field("EffectsVolumeText", &MainMenu::EffectsVolumeText).optional()
         .field("SensitivityText", &MainMenu::SensitivityText).optional()
+        .field("StreetLifeText", &MainMenu::StreetLifeText).optional()
         .field("ResetConfirm", &MainMenu::ResetConfirm).optional()
         .op("PlayLevel", &MainMenu::PlayLevel)
         .op("FreeMode", &MainMenu::FreeMode)
@@ -76,6 +77,7 @@ void MainMenu::reflect(TypeBuilder<MainMenu>& t) {
         .op("MusicVolume", &MainMenu::MusicVolume)
         .op("EffectsVolume", &MainMenu::EffectsVolume)
         .op("SteerSensitivity", &MainMenu::SteerSensitivity)
+        .op("StreetLife", &MainMenu::StreetLife)
         .op("ButtonClickSound", &MainMenu::ButtonClickSound)
         .sequence("showPlayButton", &MainMenu::showPlayButton);
 }
@@ -97,6 +99,7 @@ void MainMenu::showSettings() {
     show(MusicVolumeText, std::to_string(settings::musicVolume()) + " %");
     show(EffectsVolumeText, std::to_string(settings::effectsVolume()) + " %");
     show(SensitivityText, std::to_string(settings::steerSensitivity()) + " %");
+    show(StreetLifeText, settings::streetLifeName(settings::streetLife()));
 }
 
 Sequence MainMenu::showPlayButton() {
@@ -216,6 +219,12 @@ void MainMenu::EffectsVolume(int change) {
 void MainMenu::SteerSensitivity(int change) {
     ButtonClickSound();
     settings::setSteerSensitivity(settings::steerSensitivity() + change);
+    showSettings();
+}
+
+void MainMenu::StreetLife(int change) {
+    ButtonClickSound();
+    settings::setStreetLife(settings::streetLife() + change);
     showSettings();
 }
 

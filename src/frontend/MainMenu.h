@@ -2,7 +2,8 @@
 // The main menu: play (level selection, free mode off), free mode (the garage, free mode on), the
 // exit dialog opened by a button or the back key, store links, reset, the music switch and the
 // operations its buttons use to show and hide panels. It also shows the coin balance, the best
-// times, and the settings (music, volumes, steering sensitivity), which stay from run to run.
+// times, and the settings (music, volumes, steering sensitivity, street life), which stay from run
+// to run.
 
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Engine.h"
@@ -27,6 +28,7 @@ public:
     engine::Ref<engine::Text> MusicVolumeText;
     engine::Ref<engine::Text> EffectsVolumeText;
     engine::Ref<engine::Text> SensitivityText;
+    engine::Ref<engine::Text> StreetLifeText;
     engine::Ref<engine::SceneObject> ResetConfirm;
 
     void started() override;
@@ -53,6 +55,7 @@ public:
     void MusicVolume(int change);
     void EffectsVolume(int change);
     void SteerSensitivity(int change);
+    void StreetLife(int change);  // one step of none, light, busy
     void ButtonClickSound();
 
     static void reflect(engine::TypeBuilder<MainMenu>& t);

@@ -19,6 +19,15 @@ int steerSensitivity() {
     return std::clamp(keys::setting(keys::kSteerSensitivity, 100), kMinSteer, kMaxSteer);
 }
 
+int streetLife() {
+    return std::clamp(keys::setting(keys::kStreetLife, kLightStreetLife), kNoStreetLife,
+                      kBusyStreetLife);
+}
+
+const char* streetLifeName(int density) {
+    return density <= kNoStreetLife ? "None" : density == kLightStreetLife ? "Light" : "Busy";
+}
+
 void setMusicOn(bool on) { store(keys::kMusicOn, on ? 1 : 0); }
 
 void setMusicVolume(int value) {
@@ -33,6 +42,10 @@ void setEffectsVolume(int value) {
 
 void setSteerSensitivity(int value) {
     store(keys::kSteerSensitivity, std::clamp(value, kMinSteer, kMaxSteer));
+}
+
+void setStreetLife(int density) {
+    store(keys::kStreetLife, std::clamp(density, kNoStreetLife, kBusyStreetLife));
 }
 
 void applyVolumes() {

@@ -6,17 +6,23 @@ namespace settings {
 
 inline constexpr int kVolumeStep = 10;  // percent per press of - or +
 inline constexpr int kMinSteer = 50, kMaxSteer = 200, kSteerStep = 10;
+// The town's cars and walkers: none, light or busy.
+inline constexpr int kNoStreetLife = 0, kLightStreetLife = 1, kBusyStreetLife = 2;
 
 bool musicOn();
 int musicVolume();       // percent, 0..100
 int effectsVolume();     // percent, 0..100
 int steerSensitivity();  // percent, kMinSteer..kMaxSteer
+int streetLife();        // kNoStreetLife..kBusyStreetLife
+// What the settings panel shows for a density: "None", "Light", "Busy".
+const char* streetLifeName(int density);
 
 // Each keeps the value within its limits, stores it and applies it.
 void setMusicOn(bool on);  // stored only: the menu switches the music object's source
 void setMusicVolume(int percent);
 void setEffectsVolume(int percent);
 void setSteerSensitivity(int percent);  // the desktop input reads it at every steer
+void setStreetLife(int density);        // the game scene reads it when it loads
 
 // The stored volumes, to the audio (the game's start and after a change).
 void applyVolumes();

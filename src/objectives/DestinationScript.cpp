@@ -4,12 +4,13 @@
 
 #include "level/GameManager.h"
 #include "level/Manager.h"
+#include "objectives/StudentWalk.h"
 #include "platform/anim/Animation.h"
 #include "platform/minimap/MiniMap.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "presentation/BusSound.h"
+#include "presentation/BusDoor.h"
 
 namespace {
 constexpr float kBrakeDrag = 5.0f;
@@ -55,7 +56,7 @@ engine::Sequence DestinationScript::controlDestination() {
     Manager& manager = levelManager();
     manager.Cars[manager.Currentcar] = replacement;
     GameManager::Instance->miniMap->component<engine::MiniMap>().follow(replacement);
-    BusSound::doorOpened();
+    BusDoor::doorOpened();
     fade("Fade_In");
     co_await engine::seconds(1);
 
@@ -68,7 +69,13 @@ engine::Sequence DestinationScript::controlDestination() {
 
 void DestinationScript::swapObjects() {
     for (const engine::Ref<engine::SceneObject>& o : ArroffObjects) o->setActive(false);
-    for (const engine::Ref<engine::SceneObject>& o : ArronObjects) o->setActive(true);
+    int turn = 0;
+    for (const engine::Ref<engine::SceneObject>& o : ArronObjects) {
+        if (o->getComponent<StudentWalk>())
+            StudentWalk::sendOff(o, turn++);
+        else
+            o->setActive(true);
+    }
 }
 
 // --- The level ends -----------------------------------------------------------------------

@@ -15,7 +15,8 @@ public:
     std::string statement;                      // stop: the instruction shown at its end
     engine::Ref<engine::SceneObject> destMesh;  // the zone's visible marker
     bool fuel = false;  // set by the level end of level 4: refill the gauge every frame
-    // Level ends of levels 2, 3, 5, 6 and 10: switched off, then on, behind the dark screen.
+    // Level ends of levels 2, 3, 5, 6 and 10: switched off, then on, behind the dark screen; the
+    // students among ArronObjects get off the bus instead, one after the other (StudentWalk).
     // Stop zones: element 0 of ArronObjects is the replacement bus.
     engine::CheckedArray<engine::Ref<engine::SceneObject>> ArroffObjects;
     engine::CheckedArray<engine::Ref<engine::SceneObject>> ArronObjects;

@@ -4,6 +4,7 @@
 #include "objectives/Parking.h"
 #include "objectives/Passenger.h"
 #include "objectives/Pick_Drop.h"
+#include "objectives/StudentWalk.h"
 #include "platform/core/Engine.h"
 
 void registerObjectivesTypes() {
@@ -13,4 +14,5 @@ void registerObjectivesTypes() {
     r.add<Pick_Drop>("Pick_Drop");
     r.add<Passenger>("Passenger");
     r.add<Parking>("Parking");
+    r.add<StudentWalk>("StudentWalk");
 }

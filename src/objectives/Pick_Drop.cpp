@@ -2,10 +2,8 @@
 
 #include "level/GameManager.h"
 #include "level/Manager.h"
-#include "platform/anim/Animator.h"
-#include "platform/nav/NavMeshAgent.h"
-#include "presentation/BusSound.h"
-#include "presentation/Patrol.h"
+#include "objectives/StudentWalk.h"
+#include "presentation/BusDoor.h"
 
 namespace {
 constexpr double kControlsDelay = 0.1;
@@ -13,12 +11,6 @@ constexpr double kDarkening = 1.5;
 constexpr double kWalkBeforeLeaving = 4.0;
 
 void fade(const char* state) { levelManager().animator->play(state); }
-
-void setWalking(const engine::Ref<engine::SceneObject>& student) {
-    student->component<Patrol>().setEnabled(true);
-    student->component<engine::Animator>().setBool("walk", true);
-    student->component<engine::NavMeshAgent>().setEnabled(true);
-}
 }  // namespace
 
 void Pick_Drop::triggerEntered(engine::Ref<engine::SceneObject> other) {
@@ -39,8 +31,10 @@ engine::Sequence Pick_Drop::controlPickUp() {
     if (pick) {
         fade("Fade_Out");
         co_await engine::seconds(kDarkening);
-        for (; i < Passengers.size(); ++i) setWalking(Passengers[i]);
-        BusSound::childrenBoarding(objectRef());
+        for (; i < Passengers.size(); ++i)
+            StudentWalk::sendOn(Passengers[i], i,
+                                i > 0 ? Passengers[i - 1] : engine::Ref<engine::SceneObject>{});
+        BusDoor::childrenBoarding(objectRef());
         switchLists();
         fade("Fade_In");
         co_await engine::seconds(kWalkBeforeLeaving);
@@ -48,11 +42,9 @@ engine::Sequence Pick_Drop::controlPickUp() {
     if (drop) {
         fade("Fade_Out");
         co_await engine::seconds(kDarkening);
-        for (; l < Passengers.size(); ++l) {
-            Passengers[l]->setActive(true);
-            setWalking(Passengers[l]);
-        }
-        BusSound::childrenBoarding(objectRef());
+        for (int turn = 0; l < Passengers.size(); ++l, ++turn)
+            StudentWalk::sendOff(Passengers[l], turn);
+        BusDoor::childrenBoarding(objectRef());
         switchLists();
         fade("Fade_In");
         co_await engine::seconds(kWalkBeforeLeaving);

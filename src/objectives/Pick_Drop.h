@@ -1,9 +1,10 @@
 #pragma once
 // A stop where students get on or off the bus, behind the fade. When the bus drives in, the
-// driving controls go, the screen darkens, the students set off along their waypoints (at a
-// drop-off they first appear), the two object lists are switched, the screen clears and, 4
-// seconds later, the zone removes itself. Showing the controls again and releasing the bus are
-// left to the objects the zone switches on.
+// driving controls go, the screen darkens, the students set off one after the other (StudentWalk:
+// at a pick-up they walk to the bus's door and get in, at a drop-off they step out of it and
+// walk home), the two object lists are switched, the screen clears and, 4 seconds later, the
+// zone removes itself. Showing the controls again and releasing the bus are left to the objects
+// the zone switches on.
 
 #include "platform/core/Engine.h"
 
@@ -12,8 +13,8 @@ public:
     engine::CheckedArray<engine::Ref<engine::SceneObject>> onObjects;   // switched on, in order
     engine::CheckedArray<engine::Ref<engine::SceneObject>> offObjects;  // then switched off
     engine::CheckedArray<engine::Ref<engine::SceneObject>> Passengers;  // the students of the stop
-    bool pick = false;  // pick-up: the students standing at the stop walk to the bus
-    bool drop = false;  // drop-off: the students appear and walk away from the bus
+    bool pick = false;  // pick-up: the students standing at the stop get on
+    bool drop = false;  // drop-off: the students on board get off
     // Positions in the lists. Only i is set back when a boarding starts, so the lists and the
     // drop-off students are walked once over all the boardings of a zone.
     int i = 0;  // Passengers, pick-up

@@ -17,22 +17,14 @@ constexpr float kIdleLoudness = 0.45f;
 constexpr float kLoopRevs[3] = {0, 0.5f, 1};
 }  // namespace
 
-engine::Ref<BusSound> BusSound::ofPlayer() {
-    const engine::Ref<engine::VehicleController> bus = engine::VehicleController::player();
-    return bus ? bus->object().getComponent<BusSound>() : engine::Ref<BusSound>{};
-}
+void BusSound::doorMoved() { oneShot(door, volume); }
 
-void BusSound::childrenBoarding(engine::Ref<engine::SceneObject> stop) {
-    const engine::Ref<BusSound> sound = ofPlayer();
-    if (!sound || sound->boardingStop_ == stop) return;
-    sound->oneShot(sound->door, sound->volume);
-    sound->boardingStop_ = stop;
-    sound->chatter_ = true;
-    sound->setLoop(sound->voices_, sound->voices, sound->voicesVolume);
-}
-
-void BusSound::doorOpened() {
-    if (const engine::Ref<BusSound> sound = ofPlayer()) sound->oneShot(sound->door, sound->volume);
+void BusSound::setChatter(bool on) {
+    chatter_ = on;
+    if (on)
+        setLoop(voices_, voices, voicesVolume);
+    else
+        stopLoop(voices_);
 }
 
 void BusSound::setLoop(Loop& loop, const engine::AudioClip& clip, float v) {
@@ -81,14 +73,7 @@ void BusSound::update() {
     }
     setLoop(street_, street, standing ? 0 : streetVolume);
 
-    if (chatter_ && !(boardingStop_ && boardingStop_->activeInHierarchy())) {
-        chatter_ = false;
-        boardingStop_ = {};
-        stopLoop(voices_);
-        oneShot(door, volume);
-    } else if (chatter_) {
-        setLoop(voices_, voices, standing ? 0 : voicesVolume);
-    }
+    if (chatter_) setLoop(voices_, voices, standing ? 0 : voicesVolume);
 
     if (driven && engine::input().horn())
         setLoop(horn_, horn, volume);
@@ -109,7 +94,6 @@ void BusSound::deactivated() {
          {&engine_[0], &engine_[1], &engine_[2], &street_, &voices_, &horn_, &indicator_})
         stopLoop(*loop);
     chatter_ = false;
-    boardingStop_ = {};
     braking_ = false;
 }
 

@@ -37,11 +37,10 @@ public:
     // The engine's revs now, 0 (idle) to 1 (top speed at full throttle).
     float revs() const { return revs_; }
 
-    // Hooks of the stops, for the player's bus (nothing happens when it has no BusSound): at a
-    // boarding zone the door opens and the children chatter until the zone is gone, when the
-    // door closes; a stop that exchanges the bus opens the new bus's door.
-    static void childrenBoarding(engine::Ref<engine::SceneObject> stop);
-    static void doorOpened();
+    // Told by the bus's BusDoor: the door sound, once, as it opens or closes; the children's
+    // voices, on while they board.
+    void doorMoved();
+    void setChatter(bool on);
 
     void update() override;
     void deactivated() override;  // every loop stops with the bus
@@ -53,7 +52,6 @@ private:
         int voice = 0;
         float volume = -1;  // as last given to the mixer
     };
-    static engine::Ref<BusSound> ofPlayer();
     void setLoop(Loop& loop, const engine::AudioClip& clip, float volume);
     void stopLoop(Loop& loop);
     void oneShot(const engine::AudioClip& clip, float volume);
@@ -61,6 +59,5 @@ private:
     float revs_ = 0;
     Loop engine_[3], street_, voices_, horn_, indicator_;
     bool braking_ = false;  // a hard brake is held (the hiss plays once per press)
-    bool chatter_ = false;  // children board at boardingStop_, until it is gone
-    engine::Ref<engine::SceneObject> boardingStop_;
+    bool chatter_ = false;  // children board, the door open
 };

@@ -1,14 +1,19 @@
 #include "GameTypes.h"
-
 #include "platform/core/Engine.h"
+#include "presentation/BrakeLights.h"
+#include "presentation/BusDoor.h"
 #include "presentation/BusSound.h"
 #include "presentation/CutScene.h"
 #include "presentation/CutSceneMan.h"
 #include "presentation/Guidance.h"
 #include "presentation/ImageFader.h"
 #include "presentation/Patrol.h"
+#include "presentation/Pedestrian.h"
 #include "presentation/RotateCamera.h"
+#include "presentation/StreetCar.h"
+#include "presentation/StreetLife.h"
 #include "presentation/T_Text.h"
+#include "presentation/TrafficLights.h"
 #include "presentation/TransformRigidBody.h"
 #include "presentation/WheelRotator.h"
 #include "presentation/carRotator.h"
@@ -26,4 +31,10 @@ void registerPresentationTypes() {
     r.add<Patrol>("Patrol");
     r.add<Guidance>("Guidance");
     r.add<BusSound>("BusSound");
+    r.add<StreetLife>("StreetLife");
+    r.add<StreetCar>("StreetCar");
+    r.add<Pedestrian>("Pedestrian");
+    r.add<TrafficLights>("TrafficLights");
+    r.add<BusDoor>("BusDoor");
+    r.add<BrakeLights>("BrakeLights");
 }

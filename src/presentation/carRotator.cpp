@@ -3,9 +3,12 @@
 using namespace engine;
 
 void carRotator::reflect(TypeBuilder<carRotator>& t) {
-    t.field("rb", &carRotator::rb).optional();
+    t.field("rb", &carRotator::rb)
+        .optional()
+        .field("degreesPerSecond", &carRotator::degreesPerSecond)
+        .range(-360, 360);
 }
 
 void carRotator::started() { rb = object().getComponent<Rigidbody>(); }
 
-void carRotator::update() { rb->object().rotate({0, 1, 0}, deltaTime() * 45 / 1.5f); }
+void carRotator::update() { rb->object().rotate({0, 1, 0}, deltaTime() * degreesPerSecond); }

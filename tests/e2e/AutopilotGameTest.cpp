@@ -3,7 +3,9 @@
 // panel. Proves that every level can be won by driving: the roads lead to every zone, the zones
 // can be entered at a bus's size and speed, the countdown and the fuel leave enough time, and
 // every frozen bus is released. Every ad fills, as in the window: the autopilot meets the
-// interstitials and closes them by their buttons, the game standing still under each.
+// interstitials and closes them by their buttons, the game standing still under each. It plays
+// twice: with the street life a new player gets (light), and with busy street life, through
+// which it must find its way as well.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,12 +16,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "GameKeys.h"
 #include "client/Autopilot.h"
 #include "client/Game.h"
 #include "level/GameManager.h"
 #include "platform/ads/HouseAds.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PrefStore.h"
+#include "support/RowName.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -31,7 +35,16 @@ using ::testing::ElementsAre;
 // after a minute without headway.
 constexpr double kGameTimeLimit = 3600;
 
-TEST(WholeGame, TheAutopilotWinsEveryLevelInOrderByDrivingFromAnEmptyStore) {
+// The street life's density the store holds before the game starts; -1: none stored.
+struct StreetLifeCase {
+    const char* name;
+    int density;
+};
+void PrintTo(const StreetLifeCase& c, std::ostream* os) { *os << c.name; }
+
+class WholeGame : public ::testing::TestWithParam<StreetLifeCase> {};
+
+TEST_P(WholeGame, TheAutopilotWinsEveryLevelInOrderByDrivingFromAnEmptyStore) {
     engine::log().setEcho(false);
     engine::log().clear();
     engine::input().setDriving({});
@@ -40,6 +53,7 @@ TEST(WholeGame, TheAutopilotWinsEveryLevelInOrderByDrivingFromAnEmptyStore) {
     engine::houseAdSettings() = {};
     {
         client::Game game({SCHOOLBUS_ASSETS_DIR, dataDir});
+        if (GetParam().density >= 0) engine::prefs().setInt(keys::kStreetLife, GetParam().density);
         ASSERT_TRUE(game.start("Splash"));
         Autopilot& pilot = Autopilot::attach(game.world());
         // Frames are counted as well as game time, so that a game stopped for good ends too.
@@ -70,5 +84,9 @@ TEST(WholeGame, TheAutopilotWinsEveryLevelInOrderByDrivingFromAnEmptyStore) {
     engine::houseAdSettings() = fills;
     engine::log().setEcho(true);
 }
+
+INSTANTIATE_TEST_SUITE_P(StreetLife, WholeGame,
+                         ::testing::Values(StreetLifeCase{"Light", -1}, StreetLifeCase{"Busy", 2}),
+                         testsupport::RowName());
 
 }  // namespace

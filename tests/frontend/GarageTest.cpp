@@ -4,6 +4,7 @@
 #include "FrontendFixture.h"
 #include "frontend/InAppPurchase.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/core/detail/WorldBuild.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Canvas.h"
@@ -18,7 +19,7 @@ protected:
     // A garage of `buses` buses priced 0, 1000, 2000, ... with stands 10 m apart, built as a scene
     // is: its created hook runs once every field is filled. `prices` shortens the price list.
     InAppPurchase& makeGarage(int buses = 3, int prices = -1) {
-        World::BuildScope scope(w);
+        engine::detail::BuildScope scope(w);
         auto canvas = make("Canvas");
         canvas->addComponent<Canvas>();
         canvas->addComponent<CanvasGroup>();

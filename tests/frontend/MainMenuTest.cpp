@@ -218,7 +218,7 @@ protected:
     MenuWithPanelsTest() {
         for (Ref<Text>* text :
              {&menu->CoinsText, &menu->ScoresText, &menu->MusicStateText, &menu->MusicVolumeText,
-              &menu->EffectsVolumeText, &menu->SensitivityText})
+              &menu->EffectsVolumeText, &menu->SensitivityText, &menu->StreetLifeText})
             *text = make("Text")->addComponent<Text>();
         auto confirm = make("ResetConfirm");
         confirm->setActive(false);
@@ -278,6 +278,7 @@ TEST_F(MenuWithPanelsTest, SettingsAreStoredWithinTheirLimitsShownAndApplied) {
     EXPECT_EQ(shown(menu->MusicStateText), "Music is on");
     EXPECT_EQ(shown(menu->MusicVolumeText), "100 %");
     EXPECT_EQ(shown(menu->SensitivityText), "100 %");
+    EXPECT_EQ(shown(menu->StreetLifeText), "Light") << "a new player gets light street life";
     struct Step {
         const char* what;
         void (MainMenu::*op)(int);
@@ -300,6 +301,14 @@ TEST_F(MenuWithPanelsTest, SettingsAreStoredWithinTheirLimitsShownAndApplied) {
          &MainMenu::SensitivityText, "110 %"},
         {"steering below half", &MainMenu::SteerSensitivity, -100, "settings.steerSensitivity", 50,
          &MainMenu::SensitivityText, "50 %"},
+        {"street life up", &MainMenu::StreetLife, 1, "settings.streetLife", 2,
+         &MainMenu::StreetLifeText, "Busy"},
+        {"street life past busy", &MainMenu::StreetLife, 1, "settings.streetLife", 2,
+         &MainMenu::StreetLifeText, "Busy"},
+        {"street life down", &MainMenu::StreetLife, -2, "settings.streetLife", 0,
+         &MainMenu::StreetLifeText, "None"},
+        {"street life below none", &MainMenu::StreetLife, -1, "settings.streetLife", 0,
+         &MainMenu::StreetLifeText, "None"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);

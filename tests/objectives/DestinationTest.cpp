@@ -5,6 +5,7 @@
 #include "objectives/DestinationScript.h"
 #include "objectives/Pick_Drop.h"
 #include "objectives/ZoneTest.h"
+#include "support/RowName.h"
 
 namespace objectivestest {
 namespace {
@@ -323,9 +324,7 @@ TEST_P(ReentryTest, OneRewardPerLevelEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BackIn, ReentryTest, ::testing::ValuesIn(kReentries),
-                         [](const ::testing::TestParamInfo<ReentryRow>& p) {
-                             return std::string(p.param.name);
-                         });
+                         testsupport::RowName());
 
 TEST_F(DestinationTest, TheFuelLevelRefillsTheGaugeFromTheMomentFuelIsSet) {
     constexpr float kRefill = 0.18f, kStart = 0.3f;

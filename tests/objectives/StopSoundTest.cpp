@@ -1,6 +1,6 @@
-// The sounds of the stops, heard from the player's bus: at a boarding zone the door opens as the
-// children set off, they chatter while they walk and the door closes as the zone goes; a stop
-// that exchanges the bus opens the new bus's door.
+// The sounds of the stops, heard from the player's bus (its BusDoor tells its BusSound): at a
+// boarding zone the door opens as the children set off, they chatter while they walk and the door
+// closes as the zone goes; a stop that exchanges the bus opens the new bus's door.
 
 #include <algorithm>
 #include <memory>
@@ -8,14 +8,14 @@
 #include "objectives/DestinationScript.h"
 #include "objectives/ObjectivesTest.h"
 #include "objectives/Pick_Drop.h"
+#include "objectives/StudentWalk.h"
 #include "objectives/ZoneTest.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/Mixer.h"
 #include "platform/minimap/MiniMap.h"
-#include "platform/nav/NavMeshAgent.h"
 #include "platform/vehicle/VehicleController.h"
+#include "presentation/BusDoor.h"
 #include "presentation/BusSound.h"
-#include "presentation/Patrol.h"
 
 namespace objectivestest {
 namespace {
@@ -34,6 +34,8 @@ protected:
             BusSound& sound = b->addComponent<BusSound>().get();
             sound.door = {"door"};
             sound.voices = {"voices"};
+            BusDoor& door = b->addComponent<BusDoor>().get();
+            door.frontLeaf = door.rearLeaf = door.stopArm = object("Door", b);
         }
         frame();
     }
@@ -45,8 +47,7 @@ protected:
         z.drop = drop;
         for (int i = 0; i < 3; ++i) {
             Ref<SceneObject> kid = object("Student" + std::to_string(i), root(), !drop);
-            kid->addComponent<Patrol>()->setEnabled(false);
-            kid->addComponent<engine::NavMeshAgent>()->setEnabled(false);
+            kid->addComponent<StudentWalk>()->destination = zone;
             kid->addComponent<engine::Animator>();
             z.Passengers.push_back(kid);
         }

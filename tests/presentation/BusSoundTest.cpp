@@ -4,50 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <memory>
 #include <string>
+#include <vector>
 
-#include "GameTypes.h"
 #include "frontend/Settings.h"
-#include "platform/audio/Mixer.h"
-#include "platform/core/Engine.h"
-#include "platform/input/Input.h"
-#include "platform/physics/BulletPhysics.h"
-#include "platform/physics/Collider.h"
-#include "platform/physics/Rigidbody.h"
 #include "platform/prefs/PrefStore.h"
-#include "platform/vehicle/DrivingControls.h"
-#include "platform/vehicle/VehicleController.h"
 #include "presentation/BusSound.h"
-#include "support/EngineTest.h"
+#include "presentation/DrivenBus.h"
 
 using namespace engine;
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60;
-
-class BusSoundTest : public testsupport::EngineTest {
+class BusSoundTest : public presentationtest::DrivenBus {
 protected:
     BusSoundTest() {
-        game::registerAllTypes();
-        input().reset();
-        audio().setMixer(std::make_unique<NullMixer>());
-        w.addService<BulletPhysics>();
-        Ref<SceneObject> ground = w.createObject("Ground");
-        ground->setPosition({0, -0.5f, 0});
-        ground->addComponent<BoxCollider>()->size = {2000, 1, 2000};
-        controls = w.createObject("RccCanvas");
-        controls->addComponent<DrivingControls>();
-        bus = w.createObject("Bus");
-        Rigidbody& rb = bus->addComponent<Rigidbody>().get();
-        rb.mass = 2000;
-        rb.drag = 0.05f;
-        BoxCollider& box = bus->addComponent<BoxCollider>().get();
-        box.center = {0, 1.5f, 0};
-        box.size = {2.5f, 3, 10};
-        bus->addComponent<VehicleController>();
         BusSound& s = bus->addComponent<BusSound>().get();
         s.engineIdle = {"engine_idle"};
         s.engineMid = {"engine_mid"};
@@ -62,31 +33,10 @@ protected:
         frames(1);
     }
     ~BusSoundTest() override {
-        input().reset();
         setPrefs(nullptr);
         audio().setGroupVolume(SoundGroup::Effects, 1);
     }
 
-    NullMixer& mixer() { return *audio().recorder(); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) w.frame(kFrame);
-    }
-    void runFor(double seconds) { frames(static_cast<int>(seconds / kFrame + 0.5)); }
-    void drive(float throttle, float steer = 0, float brake = 0) {
-        input().setDriving({throttle, brake, steer});
-    }
-    float speed() const { return bus->component<Rigidbody>().velocity().length(); }
-
-    // The voice of the latest play of `clip`, or 0 when it never played or has been stopped.
-    int voiceOf(const std::string& clip) {
-        for (int v = static_cast<int>(mixer().plays.size()); v >= 1; --v) {
-            if (mixer().plays[static_cast<std::size_t>(v - 1)].clip != clip) continue;
-            const auto& stopped = mixer().stopped;
-            return std::find(stopped.begin(), stopped.end(), v) == stopped.end() ? v : 0;
-        }
-        return 0;
-    }
-    bool sounding(const std::string& clip) { return voiceOf(clip) != 0; }
     float volumeOf(const std::string& clip) {
         const int v = voiceOf(clip);
         return v == 0 ? 0.0f : mixer().volumes[v];
@@ -94,12 +44,7 @@ protected:
     float engineLoudness() {
         return volumeOf("engine_idle") + volumeOf("engine_mid") + volumeOf("engine_high");
     }
-    long count(const std::string& clip) {
-        return std::count_if(mixer().plays.begin(), mixer().plays.end(),
-                             [&](const PlayRecord& p) { return p.clip == clip; });
-    }
 
-    Ref<SceneObject> controls, bus;
     Ref<BusSound> sound;
 };
 
@@ -235,7 +180,6 @@ TEST_F(BusSoundTest, EverythingStandsSilentWhileTheGameStands) {
     ASSERT_TRUE(sounding("horn"));
     ASSERT_TRUE(sounding("indicator"));
     ASSERT_GT(engineLoudness(), 0);
-    sound->childrenBoarding({});  // not at a stop: nothing
     const float revs = sound->revs();
     const std::size_t played = mixer().plays.size();
 

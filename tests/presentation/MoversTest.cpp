@@ -1,5 +1,6 @@
-// The components that move objects by themselves: per-level slide, turntable, wheel, orbiting
-// camera; and which of them, with the walker, go on while time is stopped.
+// The components that move objects by themselves: per-level slide, turntable, orbiting camera;
+// and which of them, with the walker, go on while time is stopped (the bus's wheels and door are
+// in BusFittingsTest).
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,9 @@
 #include "presentation/Patrol.h"
 #include "presentation/RotateCamera.h"
 #include "presentation/TransformRigidBody.h"
-#include "presentation/WheelRotator.h"
 #include "presentation/carRotator.h"
 #include "support/EngineTest.h"
+#include "support/RowName.h"
 
 using namespace engine;
 
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, SlideByLevel,
                                            SlideCase{"Level9AlongXAtThree", 9, {3, 0, 0}},
                                            SlideCase{"Level10AlongXAtTwo", 10, {2, 0, 0}},
                                            SlideCase{"Level1StandsStill", 1, {0, 0, 0}}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::RowName());
 
 TEST_F(LevelMovers, SlideReadsTheLevelAfreshEveryFrame) {
     startLevel(6);
@@ -105,34 +106,21 @@ protected:
     }
 };
 
-TEST_F(Movers, TurntableTurnsThirtyDegreesASecondAboutItsOwnUp) {
+TEST_F(Movers, TurntableTurnsAtItsSpeedAboutItsOwnUp) {
     Ref<SceneObject> car = w.createObject("ShowroomBus");
     const Quat tilted = Quat::axisAngle({1, 0, 0}, 90);  // its own up is world -z
     car->setRotation(tilted);
     car->addComponent<Rigidbody>();
     carRotator& turntable = car->addComponent<carRotator>().get();
+    EXPECT_EQ(turntable.degreesPerSecond, 30);
+    turntable.degreesPerSecond = 18;
     frames(60);
     EXPECT_EQ(turntable.rb, car->getComponent<Rigidbody>());
-    expectSameRotation(car->rotation(), tilted * Quat::axisAngle({0, 1, 0}, 30),
+    expectSameRotation(car->rotation(), tilted * Quat::axisAngle({0, 1, 0}, 18),
                        "after one second");
     frames(120);
-    expectSameRotation(car->rotation(), tilted * Quat::axisAngle({0, 1, 0}, 90),
+    expectSameRotation(car->rotation(), tilted * Quat::axisAngle({0, 1, 0}, 54),
                        "after three seconds");
-}
-
-TEST_F(Movers, WheelTurnsHalfARevolutionAboutItsOwnZEveryFrameAtAnyFrameTime) {
-    Ref<SceneObject> wheel = w.createObject("Wheel");
-    const Quat mounted = Quat::axisAngle({0, 1, 0}, 90);  // its own z is world +x
-    wheel->setRotation(mounted);
-    wheel->addComponent<WheelRotator>();
-    for (double dt : {1.0 / 60, 0.001, 0.1}) {
-        w.frame(dt);
-        expectSameRotation(wheel->rotation(), mounted * Quat::axisAngle({0, 0, 1}, 180),
-                           "odd frame, dt " + std::to_string(dt));
-        expectNear(wheel->rotation().forward(), {1, 0, 0}, "the axle stays put");
-        w.frame(dt);
-        expectSameRotation(wheel->rotation(), mounted, "even frame, dt " + std::to_string(dt));
-    }
 }
 
 TEST_F(Movers, CameraCirclesTheTargetsCurrentPositionAboutTheVertical) {
@@ -161,9 +149,9 @@ TEST_F(Movers, CameraCirclesTheTargetsCurrentPositionAboutTheVertical) {
     expectNear(orbit.point, {1, 0, 1}, "start point kept");
 }
 
-// While the game is paused every per-second motion stands; the wheel's per-frame half turn and
-// the walker's per-frame change of destination go on.
-TEST_F(LevelMovers, PauseStopsAllButTheWheelAndTheWalker) {
+// While the game is paused every per-second motion stands; the walker's per-frame change of
+// destination goes on.
+TEST_F(LevelMovers, PauseStopsAllButTheWalker) {
     startLevel(10);
     Ref<SceneObject> car = w.createObject("MovingCar");
     car->addComponent<Rigidbody>();
@@ -171,8 +159,6 @@ TEST_F(LevelMovers, PauseStopsAllButTheWheelAndTheWalker) {
     Ref<SceneObject> turntable = w.createObject("ShowroomBus");
     turntable->addComponent<Rigidbody>();
     turntable->addComponent<carRotator>();
-    Ref<SceneObject> wheel = w.createObject("Wheel");
-    wheel->addComponent<WheelRotator>();
     Ref<SceneObject> camera = w.createObject("MenuCamera");
     camera->setPosition({10, 0, 0});
     camera->addComponent<RotateCamera>()->target = w.createObject("Bus");
@@ -188,16 +174,13 @@ TEST_F(LevelMovers, PauseStopsAllButTheWheelAndTheWalker) {
     call("pauseGame");
     ASSERT_EQ(w.timeScale(), 0);
     const Vec3 carAt = car->position(), cameraAt = camera->position();
-    const Quat turntableAt = turntable->rotation(), wheelAt = wheel->rotation();
+    const Quat turntableAt = turntable->rotation();
     for (int frame = 0; frame < 3; ++frame) {
         frames(1);
         const std::string when = "stopped frame " + std::to_string(frame);
         EXPECT_EQ(student->component<NavMeshAgent>().destination(),
                   walker.points[(frame + 2) % 3]->position())
             << when;
-        expectSameRotation(wheel->rotation(),
-                           frame % 2 == 0 ? wheelAt * Quat::axisAngle({0, 0, 1}, 180) : wheelAt,
-                           when);
     }
     EXPECT_EQ(car->position(), carAt);
     expectNear(camera->position(), cameraAt, "orbiting camera");

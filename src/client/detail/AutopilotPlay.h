@@ -23,6 +23,7 @@
 class CLManager;
 class CutScene;
 class GameManager;
+class StreetLife;
 
 namespace engine {
 class Button;
@@ -83,6 +84,7 @@ struct Autopilot::Play {
     std::vector<engine::Ref<engine::Collider>> solids;
     engine::Ref<CLManager> levelSelection;
     std::vector<engine::Ref<engine::StreetGrid>> districts;
+    engine::Ref<StreetLife> streetLife;  // the town's cars and walkers, if it has any
     int clickPause = 0;
     engine::Ref<engine::Button> lastClicked;
 
@@ -107,6 +109,10 @@ struct Autopilot::Play {
     int target = -1;  // the zone the route leads to
     float best = std::numeric_limits<float>::infinity();
     double replanAt = 0;
+    // Waiting for street life in the way: since when, and until when it is ignored after a wait
+    // that lasted too long.
+    double streetWaitSince = -1;
+    double streetIgnoredUntil = 0;
 
     void headway() { lastHeadway = clock; }
 
@@ -129,6 +135,10 @@ struct Autopilot::Play {
     void drive(GameManager& gm, bool covered);
     void plan(const engine::SceneObject& driven, const Footprint& busFoot);
     void makeMap(const Footprint& busFoot);
+    // Metres of route ahead of the bus's front before a car or walker of the street life.
+    float streetRoom(const BusState& state, const Footprint& busFoot) const;
+    // The speed the street ahead allows the bus, in m/s.
+    float streetSpeedCap(const BusState& state, const Footprint& busFoot);
 
     // AutopilotReport.cpp: what it tells of its play.
     void wonLevel(int n);

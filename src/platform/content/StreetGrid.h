@@ -1,8 +1,11 @@
 #pragma once
 // A district of square blocks between straight streets, built when its scene loads from a few
 // numbers rather than written out object by object: the ground with a wall round its edge, a
-// walkable pavement ring round every block, filler buildings (solid, in a few heights and colours)
-// on every block the scene does not furnish itself, and the centre lines of the streets.
+// walkable pavement ring with its kerb round every block, filler buildings (solid, with windows
+// and shop fronts, in a few heights and colours) on every block the scene does not furnish
+// itself, the street markings (centre and lane edge lines, a zebra crossing with its stop line on
+// every arm of every intersection) and the pavement furniture (trees, lamps, benches, bins).
+// Kerbs, markings and furniture are drawn only: nothing the bus or a walker could trip on.
 //
 // The grid is centred on its object's position and laid along the world axes, whichever way the
 // object is turned; what it builds is placed in world coordinates (keep the object's scale at 1).
@@ -46,6 +49,17 @@ struct StreetGraph {
 
 class StreetGrid : public Component {
 public:
+    // A zebra crossing over one arm of an intersection, kerb to kerb, with the stop line of the
+    // lane that arrives at the intersection just before it.
+    struct Crossing {
+        Vec3 centre;           // on the ground
+        Vec3 along;            // unit, along the street, away from the intersection
+        float width = 0;       // across the street
+        float depth = 0;       // along the street
+        Vec3 stopLine;         // centre of the stop line; traffic arriving waits behind it
+        int intersection = 0;  // in graph().intersections
+    };
+
     int columns = 5;          // blocks west to east
     int rows = 5;             // blocks south to north
     float blockSize = 60;     // metres, pavement included
@@ -55,12 +69,19 @@ public:
     float minHeight = 8;      // of filler buildings
     float maxHeight = 28;
     // Blocks the scene builds on itself (the school, homes, a car park): they get their pavement
-    // and nothing else.
+    // and its furniture, and no filler.
     CheckedArray<std::string> reserved;
     CheckedArray<Color> buildingColors;  // filler buildings pick from these; none: grey
+    // Pavement furniture keeps `clearance` metres (on the ground) from what each of these objects
+    // draws itself (its position when it draws nothing) and from the position of every object
+    // below them with a collider: stops, gates, pumps, doors, the objective zones.
+    CheckedArray<Ref<SceneObject>> keepClear;
+    float clearance = 8;
     Color groundColor{0.25f, 0.25f, 0.27f, 1};
     Color pavementColor{0.62f, 0.6f, 0.56f, 1};
-    Color markingColor{0.95f, 0.85f, 0.3f, 1};
+    Color kerbColor{0.78f, 0.77f, 0.74f, 1};
+    Color markingColor{0.95f, 0.85f, 0.3f, 1};  // the centre lines
+    Color lineColor{0.93f, 0.93f, 0.9f, 1};     // lane edges, crossings, stop lines
     Color wallColor{0.35f, 0.5f, 0.3f, 1};
 
     // Builds the district under this object.
@@ -76,6 +97,9 @@ public:
     // Whether `point` lies on a street (kerb to kerb, intersections included), ignoring y.
     bool onStreet(Vec3 point) const;
     StreetGraph graph() const;
+    // Every crossing, arm by arm of each intersection in graph() order: two at a corner of the
+    // district, three along its edge, four inside.
+    std::vector<Crossing> crossings() const;
 
     // "C3" -> column 2, row 2 when the grid has them; nothing for any other name.
     struct Block {
@@ -88,9 +112,15 @@ public:
     static void reflect(TypeBuilder<StreetGrid>& t);
 
 private:
+    struct Area {  // on the ground, along the world axes
+        float minX, minZ, maxX, maxZ;
+    };
     void buildGround();
-    void buildBlock(int column, int row, bool furnished);
+    void buildBlock(int column, int row, bool furnished, const std::vector<Area>& clear);
+    void buildFiller(SceneObject& block, int column, int row);
+    void buildFurniture(SceneObject& block, int column, int row, const std::vector<Area>& clear);
     void buildStreetLines();
+    std::vector<Area> clearAreas() const;  // what furniture keeps away from (keepClear)
     // A new object under `parent` (this object when empty), unturned, at a world position.
     Ref<SceneObject> part(const std::string& name, Ref<SceneObject> parent, Vec3 position);
 };

@@ -19,6 +19,7 @@
 #include "platform/vehicle/DrivingControls.h"
 #include "platform/vehicle/VehicleController.h"
 #include "support/EngineTest.h"
+#include "support/RowName.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ TEST_P(FollowToTheEnd, DrivesRoundABlockToTheZoneAndStopsThereOrPassesThrough) {
 
 INSTANTIATE_TEST_SUITE_P(Ends, FollowToTheEnd,
                          testing::Values(EndCase{"Stop", 0}, EndCase{"DriveThrough", 6}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::RowName());
 
 TEST_F(Follow, TurnsRoundForAZoneBehindTheBus) {
     const std::vector<Footprint> goal{box(0, -30, 3, 3)};
@@ -159,6 +160,33 @@ TEST_F(Follow, BacksOffAWallItIsSentIntoAndAsksForANewRoute) {
     EXPECT_NE(driveUntil(f, 20, [&] { return f.backedOff(); }), kNever);
     EXPECT_LT(bus->position().z, 15) << "still south of the wall, backed off it";
     EXPECT_FALSE(f.arrived());
+}
+
+// What the street ahead allows (a car or a walker in the way): the bus slows to it, stands while
+// it is nothing, without backing up or taking itself to be against a wall, and drives on when the
+// way is clear.
+TEST_F(Follow, KeepsToTheSpeedTheStreetAheadAllowsAndWaitsStandingForAClearWay) {
+    Route r;
+    for (float z = 0; z <= 300; z += 2) r.points.push_back({0, 0, z});
+    r.along.resize(r.points.size());
+    for (std::size_t i = 1; i < r.points.size(); ++i) r.along[i] = r.points[i].z;
+    client::shapeSpeeds(r, {});
+    RouteFollower f(std::move(r), {});
+    const auto speedAfter = [&](float seconds) {
+        driveUntil(f, seconds, [] { return false; });
+        return state().speed;
+    };
+    EXPECT_GT(speedAfter(8), 6) << "nothing ahead";
+    f.setSpeedCap(3);
+    EXPECT_LT(speedAfter(6), 3.5f);
+    f.setSpeedCap(0);
+    EXPECT_LT(std::fabs(speedAfter(8)), 0.2f) << "standing";
+    const float stoodAt = bus->position().z;
+    EXPECT_LT(std::fabs(speedAfter(4)), 0.2f);
+    EXPECT_NEAR(bus->position().z, stoodAt, 0.2f) << "it neither creeps on nor backs up";
+    EXPECT_FALSE(f.backedOff());
+    f.setSpeedCap(kNever);
+    EXPECT_GT(speedAfter(5), 4) << "on again once the way is clear";
 }
 
 }  // namespace

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr std::uint64_t kLevel1Hash = 0xe9735bf5f2313e5d;
+constexpr std::uint64_t kLevel1Hash = 0xab985b84dba636ad;
 constexpr int kFrames = 1800;
 
 class Hash {

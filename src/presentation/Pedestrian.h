@@ -1,0 +1,52 @@
+#pragma once
+// A walker of the street life: on its navigation agent it walks the pavements of its block, to a
+// point on them or to the end of a zebra crossing; there it waits until it may cross (the lights
+// let it where there are lights, no car is near, the bus is well away) and walks straight over,
+// pausing while the bus stands in its way. It never walks onto a crossing the street network
+// keeps clear for the levels, and gives up waiting after a while; now and then it stands a few
+// seconds where it got to. Its box (the first collider on its object) is solid while it crosses,
+// the only time the bus can meet it: something the bus bumps into, and no bus, so no objective
+// zone takes it for one.
+
+#include <cstdint>
+
+#include "platform/core/Engine.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "platform/physics/Collider.h"
+#include "presentation/StreetLife.h"
+#include "presentation/StreetNetwork.h"
+
+class Pedestrian : public engine::Component {
+public:
+    float crossSpeed = 1.4f;  // m/s over a crossing
+    float patience = 40;      // seconds it waits at a crossing before it walks elsewhere
+    float walkLimit = 120;    // seconds it walks towards one goal before it picks another
+    float longestStand = 8;   // seconds it may stand at a goal on the pavement
+
+    // Puts the walker at `at` (on a pavement) with its own dice.
+    void place(engine::Ref<StreetLife> life, int slot, engine::Vec3 at, std::uint32_t dice);
+
+    void started() override;
+    void update() override;
+
+    // The crossing it is walking over, -1 when on a pavement.
+    int crossing() const { return state_ == State::Crossing ? crossing_ : -1; }
+
+    static void reflect(engine::TypeBuilder<Pedestrian>& t);
+
+private:
+    enum class State { Walking, Standing, Waiting, Crossing };
+    void chooseGoal(const StreetLife& life, int avoid = -1);
+    void setSolid(bool solid);
+
+    engine::Ref<StreetLife> life_;
+    engine::Ref<engine::NavMeshAgent> agent_;
+    engine::Ref<engine::Collider> box_;
+    int slot_ = -1;  // among the street life's walkers
+    State state_ = State::Walking;
+    int crossing_ = -1;       // the one it walks to, waits at or walks over
+    engine::Vec3 goal_, to_;  // where it walks to on the pavement, and over a crossing
+    float clock_ = 0;         // seconds in the current state
+    float standFor_ = 0;      // seconds it stands where it got to
+    StreetDice dice_;
+};

@@ -1,0 +1,220 @@
+#include "presentation/StreetCar.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "presentation/TrafficLights.h"
+
+using namespace engine;
+
+namespace {
+
+// Metres it looks beyond its stopping distance for the bus.
+constexpr float kLookBeyond = 12;
+// The bus is kept this far from the car's sides and front.
+constexpr float kBusMargin = 0.6f;
+// A car stops so much harder than it plans when something appears in its way.
+constexpr float kSharpBraking = 2;
+constexpr float kLookFar = 80;
+
+}  // namespace
+
+void StreetCar::reflect(TypeBuilder<StreetCar>& t) {
+    t.field("cruiseSpeed", &StreetCar::cruiseSpeed)
+        .range(0, 40)
+        .field("turnSpeed", &StreetCar::turnSpeed)
+        .range(0, 40)
+        .field("acceleration", &StreetCar::acceleration)
+        .positive(50)
+        .field("braking", &StreetCar::braking)
+        .positive(50)
+        .field("gap", &StreetCar::gap)
+        .range(0, 50)
+        .field("halfLength", &StreetCar::halfLength)
+        .positive(20)
+        .field("halfWidth", &StreetCar::halfWidth)
+        .positive(10);
+}
+
+void StreetCar::place(Ref<StreetLife> life, int slot, int lane, float along, std::uint32_t dice) {
+    life_ = life;
+    slot_ = slot;
+    lane_ = lane;
+    along_ = along;
+    speed_ = 0;
+    committed_ = false;
+    dice_ = StreetDice(dice);
+    next_ = life->network().laneAfter(lane_, dice_);
+    turn_ = life->network().turn(lane_, next_);
+    pose(*life);
+}
+
+StreetLife::CarView StreetCar::view() const {
+    StreetLife::CarView v;
+    v.lane = lane_;
+    v.next = next_;
+    v.along = along_;
+    v.turnLength = turn_.length();
+    v.speed = speed_;
+    v.halfLength = halfLength;
+    v.committed = committed_;
+    v.turn = turn_.kind;
+    v.body = {position_, heading_, halfLength, halfWidth};
+    return v;
+}
+
+Vec3 StreetCar::pathPoint(const StreetLife& life, float u, Vec3& heading) const {
+    const auto& lanes = life.network().lanes();
+    const StreetNetwork::Lane& lane = lanes[static_cast<std::size_t>(lane_)];
+    if (u <= lane.length) {
+        heading = lane.heading;
+        return lane.at(u);
+    }
+    u -= lane.length;
+    if (u <= turn_.length()) return turn_.at(u, heading);
+    const StreetNetwork::Lane& next = lanes[static_cast<std::size_t>(next_)];
+    heading = next.heading;
+    return next.at(u - turn_.length());
+}
+
+bool StreetCar::junctionBlocked(const StreetLife& life) const {
+    const StreetNetwork& net = life.network();
+    const auto& lanes = net.lanes();
+    const StreetNetwork::Lane& lane = lanes[static_cast<std::size_t>(lane_)];
+    const StreetNetwork::Lane& next = lanes[static_cast<std::size_t>(next_)];
+    const int junction = lane.to;
+    // A walker on the crossing before the junction or on the one after it.
+    if (life.walkersOn(StreetNetwork::crossingIndex(junction, opposite(lane.arm))) > 0 ||
+        life.walkersOn(StreetNetwork::crossingIndex(junction, next.arm)) > 0)
+        return true;
+    // The junction taken by a car whose way crosses this one's: anything but the one ahead in
+    // the same lane, or oncoming traffic when neither turns across the other.
+    const std::vector<StreetLife::CarView>& cars = life.cars();
+    for (std::size_t i = 0; i < cars.size(); ++i) {
+        const StreetLife::CarView& v = cars[i];
+        if (static_cast<int>(i) == slot_ || v.lane < 0 || !v.committed || v.lane == lane_) continue;
+        const StreetNetwork::Lane& other = lanes[static_cast<std::size_t>(v.lane)];
+        if (other.to != junction) continue;
+        const bool across = turn_.kind == TurnKind::Left || turn_.kind == TurnKind::Back ||
+                            v.turn == TurnKind::Left || v.turn == TurnKind::Back;
+        if (other.arm != opposite(lane.arm) || across) return true;
+    }
+    // No room beyond the crossing after the junction: wait here rather than block it.
+    const float needed =
+        next.startCrossing() + StreetNetwork::kCrossingDepth + 2 * halfLength + gap;
+    for (int i : life.carsOn(next_))
+        if (cars[static_cast<std::size_t>(i)].along - cars[static_cast<std::size_t>(i)].halfLength <
+            needed)
+            return true;
+    // The bus in the junction, or anywhere on the way through it and into the next lane.
+    GroundRect area = net.junctions()[static_cast<std::size_t>(junction)].area;
+    area = {area.minX - 3, area.minZ - 3, area.maxX + 3, area.maxZ + 3};
+    const float end = lane.length + turn_.length() + 15;
+    for (const StreetBody& o : life.obstacles()) {
+        if (area.contains(o.centre.x, o.centre.z)) return true;
+        for (float u = lane.stopLine(); u < end; u += 1) {
+            Vec3 heading;
+            if (o.contains(pathPoint(life, u, heading), halfWidth + 1)) return true;
+        }
+    }
+    return false;
+}
+
+float StreetCar::roomAhead(const StreetLife& life) const {
+    const auto& lanes = life.network().lanes();
+    const StreetNetwork::Lane& lane = lanes[static_cast<std::size_t>(lane_)];
+    const StreetNetwork::Lane& next = lanes[static_cast<std::size_t>(next_)];
+    const float front = along_ + halfLength;
+    const float beyond = lane.length + turn_.length();
+    float room = kLookFar;
+    // The car ahead, in this lane or already in the next.
+    const std::vector<StreetLife::CarView>& cars = life.cars();
+    for (int i : life.carsOn(lane_)) {
+        const StreetLife::CarView& v = cars[static_cast<std::size_t>(i)];
+        if (i != slot_ && v.along > along_)
+            room = std::min(room, v.along - v.halfLength - front - gap);
+    }
+    for (int i : life.carsOn(next_)) {
+        const StreetLife::CarView& v = cars[static_cast<std::size_t>(i)];
+        if (i != slot_) room = std::min(room, beyond + v.along - v.halfLength - front - gap);
+    }
+    // The stop line, on red, on amber when it can stop in time, or while the junction is taken;
+    // judged once the car is near enough for it to matter.
+    const float toLine = lane.stopLine() - front;
+    if (!committed_ && toLine < std::min(room, speed_ * speed_ / (2 * braking) + kLookBeyond)) {
+        bool stop = junctionBlocked(life);
+        if (const TrafficLights* lights = life.lightsAt(lane.to); lights && !stop) {
+            const Signal s = lights->signal(axisOf(lane.arm));
+            stop = s == Signal::Red || (s == Signal::Amber &&
+                                        toLine >= speed_ * speed_ / (2 * braking * kSharpBraking));
+        }
+        if (stop) room = std::min(room, lane.stopLine() - front);
+    }
+    // A walker on a crossing still ahead.
+    const auto crossingAhead = [&](int crossing, float at) {
+        if (front <= at + 0.1f && life.walkersOn(crossing) > 0)
+            room = std::min(room, at - 0.5f - front);
+    };
+    crossingAhead(StreetNetwork::crossingIndex(lane.from, lane.arm), lane.startCrossing());
+    crossingAhead(StreetNetwork::crossingIndex(lane.to, opposite(lane.arm)), lane.endCrossing());
+    crossingAhead(StreetNetwork::crossingIndex(next.from, next.arm), beyond + next.startCrossing());
+    // The bus or a level's car on the way.
+    const float look = std::min(room, speed_ * speed_ / (2 * braking) + kLookBeyond);
+    const Vec3 here = position_;
+    for (const StreetBody& o : life.obstacles()) {
+        if (std::hypot(o.centre.x - here.x, o.centre.z - here.z) >
+            look + halfLength + o.halfLength + 2)
+            continue;
+        for (float d = 0; d < look; d += 1) {
+            Vec3 heading;
+            if (o.contains(pathPoint(life, front + d, heading), halfWidth + kBusMargin)) {
+                room = std::min(room, d - 1);
+                break;
+            }
+        }
+    }
+    return room;
+}
+
+void StreetCar::update() {
+    const StreetLife* life = life_.tryGet();
+    const float dt = deltaTime();
+    if (!life || lane_ < 0 || dt <= 0) return;
+    const StreetNetwork::Lane& lane = life->network().lanes()[static_cast<std::size_t>(lane_)];
+    const float room = roomAhead(*life);
+    float want = cruiseSpeed;
+    if (turn_.kind != TurnKind::Straight) {
+        const float toTurn = lane.length - along_ - halfLength;
+        want = std::min(
+            want, toTurn > 0 ? std::sqrt(turnSpeed * turnSpeed + 2 * braking * toTurn) : turnSpeed);
+    }
+    want = std::min(want, std::sqrt(2 * braking * std::max(room - 0.3f, 0.0f)));
+    speed_ = speed_ < want ? std::min(want, speed_ + acceleration * dt)
+                           : std::max(want, speed_ - kSharpBraking * braking * dt);
+    // Never into what is ahead, however fast it came.
+    const float step = std::min(speed_ * dt, std::max(room, 0.0f));
+    speed_ = step / dt;
+    if (step <= 0) return;
+    advance(*life, step);
+    pose(*life);
+}
+
+void StreetCar::advance(const StreetLife& life, float metres) {
+    const StreetNetwork& net = life.network();
+    along_ += metres;
+    const StreetNetwork::Lane* lane = &net.lanes()[static_cast<std::size_t>(lane_)];
+    if (!committed_ && along_ + halfLength > lane->stopLine()) committed_ = true;
+    while (along_ >= lane->length + turn_.length()) {
+        along_ -= lane->length + turn_.length();
+        lane_ = next_;
+        lane = &net.lanes()[static_cast<std::size_t>(lane_)];
+        next_ = net.laneAfter(lane_, dice_);
+        turn_ = net.turn(lane_, next_);
+        committed_ = along_ + halfLength > lane->stopLine();
+    }
+}
+
+void StreetCar::pose(const StreetLife& life) {
+    position_ = pathPoint(life, along_, heading_);
+    object().setPose(position_, Quat::lookRotation(heading_));
+}

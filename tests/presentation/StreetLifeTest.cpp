@@ -1,0 +1,412 @@
+// The town's street life: junction lights that cycle from game time alone; the street network's
+// lanes, turns and crossings; and, in the game scene itself, cars that stop at a red stop line,
+// behind the bus and before a crossing with a walker on it, that never drive where a level has a
+// zone, and walkers that leave the pavements only over the crossings, as many of each as the
+// setting asks for.
+//
+// Index of this file
+// [SECTION] Lights
+// [SECTION] The street network
+// [SECTION] In the game scene
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "GameKeys.h"
+#include "GameTypes.h"
+#include "level/Manager.h"
+#include "platform/ads/HouseAds.h"
+#include "platform/content/SceneManager.h"
+#include "platform/content/StreetGrid.h"
+#include "platform/nav/RecastNavigation.h"
+#include "platform/physics/BulletPhysics.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/prefs/PrefStore.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/ui/Button.h"
+#include "presentation/ObjectiveZones.h"
+#include "presentation/Pedestrian.h"
+#include "presentation/StreetCar.h"
+#include "presentation/StreetLife.h"
+#include "presentation/StreetNetwork.h"
+#include "presentation/TrafficLights.h"
+#include "support/EngineTest.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60;
+
+// --- Lights ---
+
+class Lights : public testsupport::EngineTest {
+protected:
+    Lights() {
+        game::registerAllTypes();
+        junction = w.createObject("Junction");
+        for (const char* approach : {"South", "West", "North", "East"}) {
+            Ref<SceneObject> a = w.createObject(approach, junction);
+            for (const char* lamp : {"Red", "Amber", "Green"})
+                w.createObject(lamp, a)->addComponent<MeshRenderer>();
+        }
+        lights = junction->addComponent<TrafficLights>();
+    }
+    // Whether the one lamp of `approach` that glows is `lamp`.
+    bool glows(const char* approach, const char* lamp) const {
+        const Ref<SceneObject> a = junction->findChild(approach);
+        int glowing = 0;
+        for (const Ref<SceneObject>& l : a->children())
+            glowing += !l->component<MeshRenderer>().lit;
+        return glowing == 1 && !a->findChild(lamp)->component<MeshRenderer>().lit;
+    }
+
+    Ref<SceneObject> junction;
+    Ref<TrafficLights> lights;
+};
+
+TEST_F(Lights, AlternateAlongZAndAlongXWithAmberAndAnAllRedGapEveryCycle) {
+    // Green 10 s, amber 3 s, all red 2 s, then the other way: a cycle of 30 s.
+    struct Row {
+        double at;
+        Signal alongZ, alongX;
+    };
+    const Row rows[] = {
+        {0, Signal::Green, Signal::Red},    {9.9, Signal::Green, Signal::Red},
+        {10, Signal::Amber, Signal::Red},   {12.9, Signal::Amber, Signal::Red},
+        {13, Signal::Red, Signal::Red},     {14.9, Signal::Red, Signal::Red},
+        {15, Signal::Red, Signal::Green},   {25, Signal::Red, Signal::Amber},
+        {28, Signal::Red, Signal::Red},     {30, Signal::Green, Signal::Red},
+        {3601, Signal::Green, Signal::Red},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE("at " + std::to_string(r.at) + " s");
+        EXPECT_EQ(lights->signalAt(kAlongZ, r.at), r.alongZ);
+        EXPECT_EQ(lights->signalAt(kAlongX, r.at), r.alongX);
+    }
+    for (double t = 0; t < 90; t += 0.05)
+        ASSERT_TRUE(lights->signalAt(kAlongZ, t) == Signal::Red ||
+                    lights->signalAt(kAlongX, t) == Signal::Red)
+            << "both ways open at " << t << " s";
+    lights->offset = 15;
+    EXPECT_EQ(lights->signalAt(kAlongX, 0), Signal::Green) << "an offset shifts the cycle";
+}
+
+TEST_F(Lights, LampsShowTheSignalAndWalkersGoOnlyWithRedAheadForTheirWalk) {
+    w.frame(kFrame);
+    EXPECT_TRUE(glows("South", "Green"));
+    EXPECT_TRUE(glows("North", "Green"));
+    EXPECT_TRUE(glows("West", "Red"));
+    EXPECT_TRUE(glows("East", "Red"));
+    EXPECT_FALSE(lights->mayWalkAcross(kAlongZ)) << "traffic along z has green";
+    EXPECT_TRUE(lights->mayWalkAcross(kAlongX)) << "red along x for 15 s more";
+    while (w.time().gameTime < 11) w.frame(kFrame);
+    EXPECT_TRUE(glows("South", "Amber"));
+    EXPECT_FALSE(lights->mayWalkAcross(kAlongX)) << "green along x in 4 s: too soon to start";
+    while (w.time().gameTime < 16) w.frame(kFrame);
+    EXPECT_TRUE(glows("South", "Red"));
+    EXPECT_TRUE(glows("West", "Green"));
+}
+
+// --- The street network ---
+
+class Network : public testsupport::EngineTest {
+protected:
+    Network() {
+        game::registerAllTypes();
+        grid = w.createObject("City")->addComponent<StreetGrid>();
+        grid->columns = 2;
+        grid->rows = 1;
+    }
+    Ref<StreetGrid> grid;
+};
+
+TEST_F(Network, CrossingsLieBeyondTheKerbLineAndKeptOutGroundClosesLanesAndCrossings) {
+    StreetNetwork net;
+    // A zone in the northbound lane of the middle street, between its two junctions.
+    const float x = grid->lineX(1), z = (grid->crossZ(0) + grid->crossZ(1)) / 2;
+    const GroundRect zone = GroundRect::around({x + 3.5f, 0, z}, 3.5f, 6, 0);
+    net.build(*grid, std::span<const GroundRect>(&zone, 1));
+
+    const int south = net.junctionAt(1, 0), north = net.junctionAt(1, 1);
+    const StreetNetwork::Crossing& c = net.crossings()[StreetNetwork::crossingIndex(south, kNorth)];
+    const float fromJunction = grid->streetWidth / 2 + 2.5f;
+    EXPECT_FLOAT_EQ((c.area.minZ + c.area.maxZ) / 2, grid->crossZ(0) + fromJunction);
+    EXPECT_FLOAT_EQ(c.area.maxZ - c.area.minZ, 4);
+    EXPECT_FLOAT_EQ(c.area.maxX - c.area.minX, grid->streetWidth) << "kerb to kerb";
+    EXPECT_NE(c.blocks[0], c.blocks[1]) << "it joins two blocks";
+
+    EXPECT_FALSE(net.lanes()[StreetNetwork::laneIndex(south, kNorth)].usable);
+    EXPECT_FALSE(net.lanes()[StreetNetwork::laneIndex(north, kSouth)].usable) << "both ways";
+    EXPECT_TRUE(net.lanes()[StreetNetwork::laneIndex(net.junctionAt(0, 0), kNorth)].usable);
+    EXPECT_TRUE(c.usable) << "a crossing closes only where it touches kept-out ground";
+}
+
+TEST_F(Network, TurnsJoinTheLaneTheyLeaveToTheLaneTheyEnterAndADeadEndTurnsBack) {
+    StreetNetwork net;
+    net.build(*grid, {});
+    const int west = net.junctionAt(0, 0), middle = net.junctionAt(1, 0);
+    const int in = StreetNetwork::laneIndex(west, kEast);  // arrives at the middle heading east
+    struct Row {
+        const char* name;
+        int outArm;
+        TurnKind kind;
+    };
+    const Row rows[] = {{"straight on", kEast, TurnKind::Straight},
+                        {"right", kSouth, TurnKind::Right},
+                        {"left", kNorth, TurnKind::Left},
+                        {"back", kWest, TurnKind::Back}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const int out = StreetNetwork::laneIndex(middle, r.outArm);
+        if (!net.lanes()[out].exists) continue;
+        const JunctionTurn t = net.turn(in, out);
+        EXPECT_EQ(t.kind, r.kind);
+        EXPECT_LT(distance(t.points.front(), net.lanes()[in].at(net.lanes()[in].length)), 1e-3f);
+        EXPECT_LT(distance(t.points.back(), net.lanes()[out].start), 1e-3f);
+        const GroundRect area = net.junctions()[middle].area;
+        for (const Vec3& p : t.points)
+            EXPECT_TRUE(area.contains(p.x, p.z)) << "inside the junction";
+    }
+    // The south-west corner of a one-row grid: from the west junction heading south there is no
+    // street, so a car arriving there from the east can only go north or back.
+    StreetDice dice(3);
+    const int fromEast = StreetNetwork::laneIndex(middle, kWest);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(net.lanes()[net.laneAfter(fromEast, dice)].arm, kNorth);
+}
+
+// --- In the game scene ---
+
+// The game scene at level 1 with the street life of `density`, its level started and its
+// instructions closed, as the game runs it headless.
+class Town : public testsupport::EngineTest {
+protected:
+    Town() {
+        game::registerAllTypes();
+        setPrefs(PrefStore::inMemory());
+        fills_ = std::exchange(houseAdSettings(), noAdFills());
+        installHouseAds(houseAdSettings(), {});
+        scenes_ =
+            &w.addService<SceneManager>(std::filesystem::path(SCHOOLBUS_ASSETS_DIR) / "scenes");
+        w.addService<BulletPhysics>();
+        w.addService<RecastNavigation>();
+    }
+    ~Town() override {
+        houseAdSettings() = fills_;
+        setPrefs(nullptr);
+    }
+    void load(int density) {
+        prefs().setInt(keys::kStreetLife, density);
+        prefs().setInt(keys::kLevel, 1);
+        ASSERT_TRUE(scenes_->loadNow("MainScene"));
+        for (int i = 0; i < 600; ++i) {
+            w.frame(kFrame);
+            const Ref<SceneObject> close = w.findPath("Panels/InstructionPanel/CloseButton");
+            if (close && close->activeInHierarchy() && close->component<Button>().click()) break;
+        }
+        w.frame(kFrame);
+        ASSERT_GT(w.timeScale(), 0) << "the level is under way";
+    }
+    void run(
+        double seconds, const std::function<void()>& eachFrame = [] {}) {
+        for (double end = w.time().gameTime + seconds; w.time().gameTime < end;) {
+            w.frame(kFrame);
+            eachFrame();
+        }
+    }
+    StreetLife& life() { return w.findPath("StreetLife")->component<StreetLife>(); }
+    template <class T>
+    std::vector<Ref<T>> active() {
+        std::vector<Ref<T>> out;
+        for (const char* group : {"StreetLife/Cars", "StreetLife/Walkers"})
+            for (const Ref<SceneObject>& o : w.findPath(group)->children())
+                if (const Ref<T> c = o->getComponent<T>(); c && o->activeInHierarchy())
+                    out.push_back(c);
+        return out;
+    }
+
+    SceneManager* scenes_ = nullptr;
+    HouseAdSettings fills_;
+};
+
+TEST_F(Town, TheSettingSaysHowManyCarsAndWalkersComeOut) {
+    struct Row {
+        int density, cars, walkers;
+    };
+    for (const Row r : {Row{0, 0, 0}, Row{1, 8, 15}, Row{2, 20, 40}}) {
+        SCOPED_TRACE("density " + std::to_string(r.density));
+        load(r.density);
+        EXPECT_EQ(active<StreetCar>().size(), static_cast<std::size_t>(r.cars));
+        EXPECT_EQ(active<Pedestrian>().size(), static_cast<std::size_t>(r.walkers));
+    }
+}
+
+// Every way a car can drive (each usable lane and each turn out of it), with the car's width and
+// length around it, keeps off the played level's zones and every spawn point.
+TEST_F(Town, NoCarRouteTouchesAMissionZoneOrASpawnPoint) {
+    load(2);
+    const StreetNetwork& net = life().network();
+    std::vector<GroundRect> kept;
+    for (const ObjectiveZone& z : collectObjectiveZones(w.findPath("Levels/Level1"))) {
+        const Vec3 p = z.object->position();
+        const auto& box = static_cast<const BoxCollider&>(*z.trigger);
+        kept.push_back(GroundRect::around(
+            p, box.size.x / 2, box.size.z / 2,
+            std::atan2(z.object->forward().x, z.object->forward().z) / kDegToRad));
+    }
+    ASSERT_GT(kept.size(), 4u) << "the zones of level 1";
+    for (const Ref<SceneObject>& s : w.findPath("SpawnPoints")->children())
+        kept.push_back(GroundRect::around(s->position(), 1.25f, 5, 0));
+    const auto clear = [&](Vec3 p, const std::string& where) {
+        const GroundRect car = GroundRect::around(p, 2.5f, 2.5f, 0);
+        for (const GroundRect& k : kept) ASSERT_FALSE(car.overlaps(k)) << where;
+    };
+    int lanes = 0;
+    for (std::size_t i = 0; i < net.lanes().size(); ++i) {
+        const StreetNetwork::Lane& lane = net.lanes()[i];
+        if (!lane.usable) continue;
+        ++lanes;
+        for (float u = 0; u <= lane.length; u += 0.5f)
+            clear(lane.at(u), "lane " + std::to_string(i));
+        for (int arm = 0; arm < 4; ++arm) {
+            const int out = StreetNetwork::laneIndex(lane.to, arm);
+            if (!net.lanes()[out].usable) continue;
+            for (const Vec3& p : net.turn(static_cast<int>(i), out).points)
+                clear(p, "turn " + std::to_string(i) + " to " + std::to_string(out));
+        }
+    }
+    EXPECT_GT(lanes, 40) << "most of the town is left to drive";
+    // And while they drive, each car stays on its lanes.
+    run(30, [&] {
+        for (const Ref<StreetCar>& c : active<StreetCar>())
+            clear(c->object().position(), c->object().name);
+    });
+}
+
+// And they step onto a crossing only while its lights (where it has any) let them and no car is on
+// it.
+TEST_F(Town, WalkersLeaveThePavementsOnlyOverTheCrossings) {
+    load(2);
+    const StreetNetwork& net = life().network();
+    int crossingFrames = 0, atLights = 0;
+    std::vector<int> was(active<Pedestrian>().size(), -1);
+    run(120, [&] {
+        const std::vector<Ref<Pedestrian>> walkers = active<Pedestrian>();
+        for (std::size_t i = 0; i < walkers.size(); ++i) {
+            const Ref<Pedestrian>& p = walkers[i];
+            const Vec3 at = p->object().position();
+            const int now = p->crossing();
+            if (now >= 0 && was[i] != now) {
+                const StreetNetwork::Crossing& c = net.crossings()[static_cast<std::size_t>(now)];
+                if (const TrafficLights* l = life().lightsAt(c.junction)) {
+                    ++atLights;
+                    ASSERT_TRUE(l->mayWalkAcross(axisOf(c.arm)))
+                        << p->object().name << " went on red";
+                }
+                for (const StreetLife::CarView& v : life().cars())
+                    ASSERT_FALSE(v.lane >= 0 && c.area.contains(v.body.centre.x, v.body.centre.z))
+                        << p->object().name << " stepped in front of a car";
+            }
+            was[i] = now;
+            if (now >= 0) {
+                ++crossingFrames;
+                const StreetNetwork::Crossing& c = net.crossings()[static_cast<std::size_t>(now)];
+                ASSERT_TRUE(c.usable);
+                ASSERT_TRUE(GroundRect({c.area.minX - 2, c.area.minZ - 0.1f, c.area.maxX + 2,
+                                        c.area.maxZ + 0.1f})
+                                .contains(at.x, at.z) ||
+                            GroundRect({c.area.minX - 0.1f, c.area.minZ - 2, c.area.maxX + 0.1f,
+                                        c.area.maxZ + 2})
+                                .contains(at.x, at.z))
+                    << p->object().name << " strays off its crossing at " << at.x << ", " << at.z;
+            } else {
+                ASSERT_GE(net.blockOf(at), 0)
+                    << p->object().name << " is off the pavements at " << at.x << ", " << at.z;
+            }
+        }
+    });
+    EXPECT_GT(crossingFrames, 0) << "someone crossed";
+    EXPECT_GT(atLights, 0) << "someone crossed at lights";
+}
+
+// One car, alone in a lane that leads to a junction with lights, meets what a row sets up.
+class CarStops : public Town {
+protected:
+    void SetUp() override {
+        load(1);
+        const std::vector<Ref<StreetCar>> cars = active<StreetCar>();
+        for (std::size_t i = 1; i < cars.size(); ++i) cars[i]->object().setActive(false);
+        car = cars.front();
+        const StreetNetwork& net = life().network();
+        for (std::size_t i = 0; i < net.lanes().size() && lane < 0; ++i)
+            if (net.lanes()[i].usable && life().lightsAt(net.lanes()[i].to))
+                lane = static_cast<int>(i);
+        ASSERT_GE(lane, 0) << "a lane leads to lights";
+        lights = life().lightsAt(net.lanes()[lane].to)->self<TrafficLights>();
+        car->place(life().self<StreetLife>(), 0, lane, 10, 1);
+    }
+    const StreetNetwork::Lane& theLane() { return life().network().lanes()[lane]; }
+    // Metres of the car's front along its lane.
+    float front() {
+        const Vec3 d = car->object().position() - theLane().start;
+        return d.x * theLane().heading.x + d.z * theLane().heading.z + car->halfLength;
+    }
+    // Makes the car's light `s` for the next `seconds` or more.
+    void light(Signal s, double seconds) {
+        const TrafficLights& l = *lights;
+        const Axis axis = axisOf(theLane().arm);
+        for (float offset = 0; offset < l.cycle(); offset += 0.5f) {
+            lights->offset = offset;
+            const double now = w.time().gameTime;
+            if (l.signalAt(axis, now) == s && l.signalAt(axis, now + seconds) == s) return;
+        }
+        FAIL() << "no offset holds the light";
+    }
+
+    Ref<StreetCar> car;
+    Ref<TrafficLights> lights;
+    int lane = -1;
+};
+
+TEST_F(CarStops, AtARedStopLineAndGoesOnGreen) {
+    light(Signal::Red, 12);
+    run(12);
+    EXPECT_NEAR(front(), theLane().stopLine(), 0.5f) << "up to the line, not past it";
+    light(Signal::Green, 9);
+    run(9);
+    EXPECT_GT(front(), theLane().length) << "through the junction on green";
+}
+
+TEST_F(CarStops, BeforeACrossingAWalkerIsOn) {
+    light(Signal::Green, 9);
+    const int crossing = StreetNetwork::crossingIndex(theLane().to, opposite(theLane().arm));
+    life().stepOn(crossing);
+    run(12);
+    EXPECT_LE(front(), theLane().endCrossing());
+    EXPECT_GT(front(), theLane().stopLine() - 1);
+    life().stepOff(crossing);
+    light(Signal::Green, 9);
+    run(9);
+    EXPECT_GT(front(), theLane().length) << "on when the crossing is clear";
+}
+
+TEST_F(CarStops, BehindTheBusAndNeverPushesIt) {
+    SceneObject& bus = *playerBus();
+    const Vec3 busAt = theLane().at(35);
+    bus.setPose(busAt, Quat::lookRotation(theLane().heading));
+    run(15);
+    const Vec3 d = bus.position() - car->object().position();
+    const float gap = d.x * theLane().heading.x + d.z * theLane().heading.z - car->halfLength - 5;
+    EXPECT_GT(gap, 0.5f) << "it keeps off the bus's back";
+    EXPECT_LT(gap, 6) << "it drove up behind it";
+    EXPECT_LT(std::hypot(bus.position().x - busAt.x, bus.position().z - busAt.z), 0.1f)
+        << "the bus was not moved";
+}
+
+}  // namespace
