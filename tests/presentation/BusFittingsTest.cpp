@@ -13,18 +13,13 @@
 #include "presentation/BusSound.h"
 #include "presentation/DrivenBus.h"
 #include "presentation/WheelRotator.h"
+#include "support/Near.h"
 
 using namespace engine;
 
 namespace {
 
-constexpr float kEps = 1e-3f;
-
-void expectNear(Vec3 actual, Vec3 expected, const std::string& what) {
-    EXPECT_NEAR(actual.x, expected.x, kEps) << what;
-    EXPECT_NEAR(actual.y, expected.y, kEps) << what;
-    EXPECT_NEAR(actual.z, expected.z, kEps) << what;
-}
+using testsupport::expectNear;
 
 // Where a piece's own axis points in the bus: a hinge or an axle turned by `degrees` about up.
 Vec3 turned(Vec3 axis, float degrees) { return Quat::axisAngle({0, 1, 0}, degrees) * axis; }

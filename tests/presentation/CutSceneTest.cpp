@@ -13,6 +13,7 @@
 #include "level/LevelFixture.h"
 #include "platform/physics/Rigidbody.h"
 #include "presentation/CutScene.h"
+#include "support/Near.h"
 #include "support/RowName.h"
 
 using namespace engine;
@@ -21,11 +22,7 @@ namespace {
 
 constexpr double kDt = leveltest::kFrame;
 
-void expectNear(Vec3 actual, Vec3 expected, float eps, const std::string& what) {
-    EXPECT_NEAR(actual.x, expected.x, eps) << what;
-    EXPECT_NEAR(actual.y, expected.y, eps) << what;
-    EXPECT_NEAR(actual.z, expected.z, eps) << what;
-}
+using testsupport::expectNear;
 
 // One change seen at the end of a frame, at its game time after the cut scene started, counted in
 // frames of 1/60 s.

@@ -16,19 +16,14 @@
 #include "presentation/TransformRigidBody.h"
 #include "presentation/carRotator.h"
 #include "support/EngineTest.h"
+#include "support/Near.h"
 #include "support/RowName.h"
 
 using namespace engine;
 
 namespace {
 
-constexpr float kEps = 1e-3f;
-
-void expectNear(Vec3 actual, Vec3 expected, const std::string& what) {
-    EXPECT_NEAR(actual.x, expected.x, kEps) << what;
-    EXPECT_NEAR(actual.y, expected.y, kEps) << what;
-    EXPECT_NEAR(actual.z, expected.z, kEps) << what;
-}
+using testsupport::expectNear;
 
 // Rotations are equal when they turn every axis alike (q and -q are the same rotation).
 void expectSameRotation(Quat actual, Quat expected, const std::string& what) {

@@ -10,6 +10,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderList.h"
 #include "support/EngineTest.h"
+#include "support/Near.h"
 
 using namespace engine;
 
@@ -27,11 +28,7 @@ protected:
     RenderList list;
 };
 
-void expectNear(Vec3 actual, Vec3 expected) {
-    EXPECT_NEAR(actual.x, expected.x, 1e-4);
-    EXPECT_NEAR(actual.y, expected.y, 1e-4);
-    EXPECT_NEAR(actual.z, expected.z, 1e-4);
-}
+using testsupport::expectNear;
 
 TEST_F(RenderListTest, OnlyEnabledRenderersOfActiveObjectsAreDrawn) {
     renderer("Shown");
@@ -67,10 +64,10 @@ TEST_F(RenderListTest, ShapesLandWhereTheObjectsAreWithTheirScales) {
     EXPECT_EQ(d.shape, Shape::Cylinder);
     // The child sits 1 m ahead of the parent, doubled by the parent's scale; the offset is in the
     // child's scaled local space.
-    expectNear(m->object().position(), {12, 0, 0});
-    expectNear(d.position, {12, 2, 0});
-    expectNear(d.scale, {2, 4, 6});
-    expectNear(d.rotation.forward(), {1, 0, 0});
+    expectNear(m->object().position(), {12, 0, 0}, 1e-4f);
+    expectNear(d.position, {12, 2, 0}, 1e-4f);
+    expectNear(d.scale, {2, 4, 6}, 1e-4f);
+    expectNear(d.rotation.forward(), {1, 0, 0}, 1e-4f);
 }
 
 TEST_F(RenderListTest, SeveralRenderersOnOneObjectMakeAComposite) {
@@ -86,7 +83,7 @@ TEST_F(RenderListTest, SeveralRenderersOnOneObjectMakeAComposite) {
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].shape, Shape::Cylinder);
     EXPECT_EQ(items[1].shape, Shape::Plane);
-    expectNear(items[1].position, {0, 3, 5});
+    expectNear(items[1].position, {0, 3, 5}, 1e-4f);
 }
 
 TEST_F(RenderListTest, AnUnknownShapeIsReportedOnceAndNotDrawn) {
@@ -148,10 +145,10 @@ TEST_F(RenderListTest, ARenderersRotationTurnsItsShapeAboutItsCentre) {
     ASSERT_EQ(items.size(), std::size(cases));
     for (std::size_t i = 0; i < items.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
-        expectNear(items[i].position, cases[i].position);
-        expectNear(items[i].rotation.forward(), cases[i].forward);
-        expectNear(items[i].rotation.up(), cases[i].up);
-        expectNear(items[i].scale, {2, 0.5f, 1});
+        expectNear(items[i].position, cases[i].position, 1e-4f);
+        expectNear(items[i].rotation.forward(), cases[i].forward, 1e-4f);
+        expectNear(items[i].rotation.up(), cases[i].up, 1e-4f);
+        expectNear(items[i].scale, {2, 0.5f, 1}, 1e-4f);
         EXPECT_EQ(items[i].shape, Shape::Wedge);
     }
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "SceneActors.h"
+#include "support/Near.h"
 #include "support/RowName.h"
 #include "support/TempDir.h"
 
@@ -37,11 +38,7 @@ void writeFile(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-void expectNear(engine::Vec3 a, engine::Vec3 b) {
-    EXPECT_NEAR(a.x, b.x, 1e-5f);
-    EXPECT_NEAR(a.y, b.y, 1e-5f);
-    EXPECT_NEAR(a.z, b.z, 1e-5f);
-}
+using testsupport::expectNear;
 
 using TownTest = SceneTest;
 
@@ -102,7 +99,7 @@ TEST_F(TownTest, PrefabInstancesTakeTheirOverrides) {
     auto kid1 = w.findPath("Kid1");
     EXPECT_EQ(kid1->tag, "Passenger");
     EXPECT_EQ(kid1->localPosition(), (engine::Vec3{3, 0, 4}));
-    expectNear(kid1->forward(), {1, 0, 0});  // turned 90 degrees about y
+    expectNear(kid1->forward(), {1, 0, 0}, 1e-5f);  // turned 90 degrees about y
     Actor& k1 = actorAt("Kid1");
     EXPECT_EQ(k1.label, "kid1");
     EXPECT_EQ(k1.speed, 2.0f);
@@ -111,7 +108,7 @@ TEST_F(TownTest, PrefabInstancesTakeTheirOverrides) {
     auto body1 = w.findPath("Kid1/Body");
     EXPECT_FALSE(body1->activeSelf());
     EXPECT_EQ(body1->component<Actor>().tint, (engine::Color{1, 0, 0, 1}));
-    expectNear(body1->position(), {3, 1, 4});
+    expectNear(body1->position(), {3, 1, 4}, 1e-5f);
 
     // The second instance keeps the prefab's values; its paths are its own.
     auto kid2 = w.findPath("Kid2");

@@ -23,6 +23,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshRenderer.h"
 #include "support/EngineTest.h"
+#include "support/Near.h"
 #include "support/RowName.h"
 
 namespace contenttest {
@@ -60,11 +61,7 @@ protected:
     Ref<StreetGrid> grid;
 };
 
-void expectNear(Vec3 a, Vec3 b) {
-    EXPECT_NEAR(a.x, b.x, 1e-3f);
-    EXPECT_NEAR(a.y, b.y, 1e-3f);
-    EXPECT_NEAR(a.z, b.z, 1e-3f);
-}
+using testsupport::expectNear;
 
 // --- The street graph ---------------------------------------------------------------------
 
