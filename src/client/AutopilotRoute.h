@@ -105,7 +105,7 @@ private:
     // Cells of the goal the bus can stand on, looser the fewer there are.
     std::vector<int> goalCells(const Footprint& goal) const;
 
-    float minX_ = 0, minZ_ = 0, cell_ = 1, busRadius_ = 1, groundY_ = 0;
+    float minX_ = 0, minZ_ = 0, cell_ = 1, busRadius_ = 1;
     int width_ = 0, depth_ = 0;
     std::vector<float> clearance_;   // per cell, in metres
     std::vector<char> side_;         // per cell, when there are streets: where on them it lies

@@ -131,10 +131,14 @@ private:
     bool follow(const SceneObject& o) {
         bool grew = false;
         if (auto c = o.getComponent<CheckPointScript>()) grew |= switchOn(c->next);
-        if (auto d = o.getComponent<DestinationScript>())
-            grew |= switchOn(d->next) | switchOn(d->ArronObjects);
-        if (auto p = o.getComponent<Parking>())
-            grew |= switchOn(p->nextCheckpoint) | switchOn(p->EnableObjects);
+        if (auto d = o.getComponent<DestinationScript>()) {
+            grew |= switchOn(d->next);
+            grew |= switchOn(d->ArronObjects);
+        }
+        if (auto p = o.getComponent<Parking>()) {
+            grew |= switchOn(p->nextCheckpoint);
+            grew |= switchOn(p->EnableObjects);
+        }
         if (auto z = o.getComponent<Pick_Drop>()) grew |= switchOn(z->onObjects);
         if (auto s = o.getComponent<CutScene>()) grew |= switchOn(s->checkPoint);
         return grew;
