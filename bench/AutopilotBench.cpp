@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
 
+#include "ScratchDir.h"
 #include "client/Autopilot.h"
 #include "client/Game.h"
 #include "platform/core/Log.h"
@@ -13,14 +13,12 @@
 namespace {
 
 void BM_AutopilotWholeGame(benchmark::State& state) {
-    namespace fs = std::filesystem;
     engine::log().setEcho(false);
     double gameSeconds = 0, wallSeconds = 0;
     bool won = true;
     for (auto _ : state) {
-        const fs::path data = fs::temp_directory_path() / "schoolbus-autopilot-bench";
-        fs::remove_all(data);
-        client::Game game({SCHOOLBUS_ASSETS_DIR, data});
+        const ScratchDir data("autopilot-bench");
+        client::Game game({SCHOOLBUS_ASSETS_DIR, data.dir()});
         const auto start = std::chrono::steady_clock::now();
         game.start("Splash");
         client::Autopilot& pilot = client::Autopilot::attach(game.world());
@@ -29,7 +27,6 @@ void BM_AutopilotWholeGame(benchmark::State& state) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         gameSeconds += game.world().time().gameTime;
         won = won && pilot.outcome() == client::Autopilot::Outcome::Won;
-        fs::remove_all(data);
     }
     state.counters["times_real_time"] = gameSeconds / wallSeconds;
     state.counters["game_seconds"] = gameSeconds / static_cast<double>(state.iterations());

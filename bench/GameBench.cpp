@@ -8,7 +8,6 @@
 // the same route (the bench checks that the bus ends where it ended the first time).
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "GameKeys.h"
+#include "ScratchDir.h"
 #include "client/Autopilot.h"
 #include "client/Game.h"
 #include "level/GameManager.h"
@@ -37,28 +37,13 @@ using Clock = std::chrono::steady_clock;
 // school.
 constexpr int kFrames = 2400;
 
-class DataDir {
-public:
-    DataDir() {
-        std::string pattern = (fs::temp_directory_path() / "schoolbus-game-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) dir_ = pattern;
-    }
-    ~DataDir() {
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
-    const fs::path& dir() const { return dir_; }
-
-private:
-    fs::path dir_;
-};
-
 // A game about to load the game scene at level 1, from a store that has seen no level won, with
 // street life at `density` (settings.streetLife).
 struct LevelOneGame {
     bool quiet = (engine::log().setEcho(false), true);
     // No full-screen ad over the level: nobody would close it in the timed run.
     engine::HouseAdSettings fills = std::exchange(engine::houseAdSettings(), engine::noAdFills());
-    DataDir data;
+    ScratchDir data{"game-bench"};
     client::Game game{{SCHOOLBUS_ASSETS_DIR, data.dir()}};
 
     explicit LevelOneGame(int density = 1) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchDir.h"
 #include "render/VirtualDisplay.h"
 
 namespace fs = std::filesystem;
@@ -31,21 +32,6 @@ struct Figures {
     std::string error;
 };
 
-class Scratch {
-public:
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "schoolbus-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) dir_ = pattern;
-    }
-    ~Scratch() {
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
-    const fs::path& dir() const { return dir_; }
-
-private:
-    fs::path dir_;
-};
-
 rendertest::VirtualDisplay& display() {
     static rendertest::VirtualDisplay d("1280x720x24");
     return d;
@@ -59,7 +45,7 @@ Figures measure(std::vector<std::string> args, const std::string& script,
         f.error = "no virtual display: " + display().error();
         return f;
     }
-    Scratch scratch;
+    ScratchDir scratch{"render-bench"};
     const fs::path stats = scratch.dir() / "stats.json",
                    scriptFile = scratch.dir() / "bench.script";
     std::ofstream(scriptFile) << script;
@@ -131,7 +117,7 @@ const std::string kDrive = "drive 1 0.15\nrun 1\n";
 const std::string kDriveLevel = "autopilot on\nrun 1\n";
 
 void BM_RenderedFrameCity(benchmark::State& state) {
-    Scratch assets;
+    ScratchDir assets{"render-bench-city"};
     writeCity(assets.dir());
     for (auto _ : state) {
         const Figures f = measure({"--assets", assets.dir().string(), "--scene", "City", "--frames",

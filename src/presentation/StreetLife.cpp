@@ -218,7 +218,10 @@ void StreetLife::placePeople(int count) {
 
 // --- The snapshot of every frame ---
 
-void StreetLife::update() { snapshot(); }
+// Only cars and walkers read the snapshot: a town the setting leaves empty needs none.
+void StreetLife::update() {
+    if (!carRefs_.empty() || !walkers_.empty()) snapshot();
+}
 
 void StreetLife::snapshot() {
     for (std::vector<int>& cars : laneCars_) cars.clear();

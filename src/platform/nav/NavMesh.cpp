@@ -31,9 +31,6 @@ namespace {
 // --- Settings and Recast helpers ---
 
 constexpr unsigned short kWalkableFlag = 1;
-// How close, horizontally, a point must be to the mesh to count as on it; covers the rounding of
-// points that lie exactly on a polygon's edge.
-constexpr float kOnMeshTolerance = 0.01f;
 // Tile edge in cells. The city is built tile by tile on all cores; tiles much larger than this
 // make Recast's polygon step slow, much smaller ones repeat more work along their borders.
 constexpr int kTileCells = 128;
@@ -396,16 +393,6 @@ std::optional<Vec3> NavMesh::nearestPoint(Vec3 point, Vec3 halfExtents) const {
         return std::nullopt;
     }
     return toVec3(nearest);
-}
-
-bool NavMesh::isOnMesh(Vec3 point, float heightTolerance) const {
-    std::optional<Vec3> nearest =
-        nearestPoint(point, {kOnMeshTolerance, heightTolerance, kOnMeshTolerance});
-    if (!nearest) return false;
-    float dx = nearest->x - point.x;
-    float dz = nearest->z - point.z;
-    return dx * dx + dz * dz <= kOnMeshTolerance * kOnMeshTolerance &&
-           std::abs(nearest->y - point.y) <= heightTolerance;
 }
 
 NavPath NavMesh::findStraightPath(Vec3 start, Vec3 end, Vec3 halfExtents) const {

@@ -5,9 +5,26 @@
 #include "platform/nav/NavMesh.h"
 #include "platform/nav/detail/NavBuild.h"
 
-// What a mesh is built from, the same for every navigation library the game builds on.
+// What a mesh is built from, and what it answers from nearestPoint alone: the same for every
+// navigation library the game builds on.
 
 namespace engine {
+
+namespace {
+// How close, horizontally, a point must be to the mesh to count as on it; covers the rounding of
+// points that lie exactly on a polygon's edge.
+constexpr float kOnMeshTolerance = 0.01f;
+}  // namespace
+
+bool NavMesh::isOnMesh(Vec3 point, float heightTolerance) const {
+    std::optional<Vec3> nearest =
+        nearestPoint(point, {kOnMeshTolerance, heightTolerance, kOnMeshTolerance});
+    if (!nearest) return false;
+    float dx = nearest->x - point.x;
+    float dz = nearest->z - point.z;
+    return dx * dx + dz * dz <= kOnMeshTolerance * kOnMeshTolerance &&
+           std::abs(nearest->y - point.y) <= heightTolerance;
+}
 
 std::array<Vec3, 4> boxCorners(Vec3 centre, Vec3 halfExtents, float yawDegrees, float y) {
     Quat turn = Quat::euler(0, yawDegrees, 0);

@@ -22,7 +22,6 @@ namespace engine {
 
 namespace {
 
-constexpr float kOnMeshTolerance = 0.01f;  // as on the desktop: rounding on a polygon's edge
 constexpr int kTileCells = 128;
 constexpr int kMaxPathPoints = 2048;
 
@@ -150,16 +149,6 @@ std::optional<Vec3> NavMesh::nearestPoint(Vec3 point, Vec3 halfExtents) const {
     Vec3 nearest;
     if (!jsNavNearest(detour_->id, &lifted.x, &halfExtents.x, &nearest.x)) return std::nullopt;
     return nearest - Vec3{0, detour_->lift, 0};
-}
-
-bool NavMesh::isOnMesh(Vec3 point, float heightTolerance) const {
-    std::optional<Vec3> nearest =
-        nearestPoint(point, {kOnMeshTolerance, heightTolerance, kOnMeshTolerance});
-    if (!nearest) return false;
-    float dx = nearest->x - point.x;
-    float dz = nearest->z - point.z;
-    return dx * dx + dz * dz <= kOnMeshTolerance * kOnMeshTolerance &&
-           std::abs(nearest->y - point.y) <= heightTolerance;
 }
 
 NavPath NavMesh::findStraightPath(Vec3 start, Vec3 end, Vec3 halfExtents) const {
