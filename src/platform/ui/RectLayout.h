@@ -1,7 +1,8 @@
 #pragma once
-// Where a UI object sits inside its parent's rect, as in Unity's rect transforms. Anchors and
-// pivot are fractions of the parent's rect, (0, 0) its bottom-left corner, (1, 1) its top-right;
-// `size` and `offset` are in layout units (window pixels, or the canvas's reference pixels), y up:
+// Where a UI object sits inside its parent's rect, set by anchors, a pivot, a size and an offset.
+// Anchors and pivot are fractions of the parent's rect, (0, 0) its bottom-left corner, (1, 1) its
+// top-right; `size` and `offset` are in layout units (window pixels, or the canvas's reference
+// pixels), y up:
 //
 //   width  = (anchorMax.x - anchorMin.x) * parentWidth + size.x
 //   left   = parentLeft + lerp(anchorMin.x, anchorMax.x, pivot.x) * parentWidth + offset.x

@@ -46,7 +46,7 @@ struct FontBake {
 };
 constexpr FontBake kFontBakes[] = {{18, kAllGlyphs}, {36, kAllGlyphs}, {72, kLetterGlyphs}};
 
-// Unity's default button tints: pressed darker, switched off greyed and half transparent.
+// Button tints: a pressed button is drawn darker, a switched-off one greyed and half transparent.
 constexpr float kPressedTint = 0.78f;
 constexpr float kDisabledTint = 0.78f, kDisabledAlpha = 0.5f;
 constexpr float kHoverLift = 0.18f;  // a hovered button's colour moves this far towards white
@@ -274,7 +274,8 @@ void UiPainter::drawText(ImDrawList& list, const std::u16string& text, ScreenRec
     ImFont* font = fontFor(pixels, utf8);
     const float scale = pixels / font->FontSize;
     const float wrap = std::max(rect.width, pixels);
-    // Lines as a Unity text wraps them: at each newline, and between words where the rect ends.
+    // Lines break at each newline, and between words where the rect's right edge comes (inside a
+    // word only when the word alone is wider than the rect).
     std::vector<std::pair<const char*, const char*>> lines;
     const char* s = utf8.data();
     const char* end = s + utf8.size();
