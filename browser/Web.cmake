@@ -11,7 +11,7 @@ set(web_npm "${SCHOOLBUS_WEB_DEPS}/npm/node_modules")
 # The desktop's sources, less its entry, its window loop and the opener of links, and less the
 # navigation mesh, which in the browser is the page's @recast-navigation module.
 file(GLOB_RECURSE web_sources CONFIGURE_DEPENDS
-     src/platform/*.cpp src/level/*.cpp src/objectives/*.cpp src/presentation/*.cpp
+     src/platform/*.cpp src/level/*.cpp src/objectives/*.cpp src/presentation/*.cpp src/town/*.cpp
      src/frontend/*.cpp src/ads/*.cpp src/client/*.cpp)
 list(FILTER web_sources EXCLUDE REGEX
      "/src/client/(main|Driver|Desktop)\\.cpp$|/src/platform/nav/NavMesh\\.cpp$")

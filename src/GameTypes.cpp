@@ -9,6 +9,7 @@ void registerAllTypes() {
     registerLevelTypes();
     registerObjectivesTypes();
     registerPresentationTypes();
+    registerTownTypes();
     registerFrontendTypes();
     registerAdsTypes();
 }

@@ -6,6 +6,7 @@
 void registerLevelTypes();
 void registerObjectivesTypes();
 void registerPresentationTypes();
+void registerTownTypes();
 void registerFrontendTypes();
 void registerAdsTypes();
 

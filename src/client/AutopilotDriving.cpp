@@ -21,7 +21,6 @@
 #include "client/detail/AutopilotPlay.h"
 #include "level/GameManager.h"
 #include "level/Manager.h"
-#include "platform/content/StreetGrid.h"
 #include "platform/input/Input.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/physics/Collider.h"
@@ -30,11 +29,12 @@
 #include "platform/vehicle/VehicleController.h"
 #include "presentation/CutScene.h"
 #include "presentation/Patrol.h"
-#include "presentation/Pedestrian.h"
-#include "presentation/StreetCar.h"
-#include "presentation/StreetLife.h"
 #include "presentation/TransformRigidBody.h"
 #include "presentation/carRotator.h"
+#include "town/Pedestrian.h"
+#include "town/StreetCar.h"
+#include "town/StreetGrid.h"
+#include "town/StreetLife.h"
 
 namespace client {
 
@@ -90,7 +90,7 @@ bool moves(const SceneObject& o) {
 }
 
 // The streets of a district, kerb to kerb, as footprints.
-void addStreets(const engine::StreetGrid& grid, std::vector<Footprint>& out) {
+void addStreets(const StreetGrid& grid, std::vector<Footprint>& out) {
     const Vec3 c = grid.object().position();
     const float half = grid.streetWidth / 2;
     for (int line = 0; line <= grid.columns; ++line)
@@ -125,8 +125,8 @@ void Autopilot::Play::makeMap(const Footprint& busFoot) {
     if (map && shown == solidsShown) return;
     solidsShown = std::move(shown);
     std::vector<Footprint> ground, obstacles, streets;
-    for (const Ref<engine::StreetGrid>& g : districts)
-        if (const engine::StreetGrid* grid = g.tryGet()) addStreets(*grid, streets);
+    for (const Ref<StreetGrid>& g : districts)
+        if (const StreetGrid* grid = g.tryGet()) addStreets(*grid, streets);
     for (std::size_t i = 0; i < solids.size(); ++i) {
         if (!solidsShown[i]) continue;
         const engine::Collider& c = *solids[i];

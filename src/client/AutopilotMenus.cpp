@@ -8,11 +8,11 @@
 #include "client/detail/AutopilotPlay.h"
 #include "frontend/CLManager.h"
 #include "level/GameManager.h"
-#include "platform/content/StreetGrid.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/ui/Button.h"
-#include "presentation/StreetLife.h"
+#include "town/StreetGrid.h"
+#include "town/StreetLife.h"
 
 namespace client {
 
@@ -44,8 +44,8 @@ void Autopilot::Play::scan() {
                     solids.push_back(col->self<engine::Collider>());
                 } else if (auto* cl = dynamic_cast<CLManager*>(c)) {
                     levelSelection = cl->self<CLManager>();
-                } else if (auto* grid = dynamic_cast<engine::StreetGrid*>(c)) {
-                    districts.push_back(grid->self<engine::StreetGrid>());
+                } else if (auto* grid = dynamic_cast<StreetGrid*>(c)) {
+                    districts.push_back(grid->self<StreetGrid>());
                 } else if (auto* life = dynamic_cast<StreetLife*>(c)) {
                     streetLife = life->self<StreetLife>();
                 }

@@ -4,7 +4,6 @@
 #include "platform/anim/Animation.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/content/StreetGrid.h"
 #include "platform/minimap/MiniMap.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/physics/Collider.h"
@@ -49,7 +48,6 @@ void registerEngineTypes() {
     r.add<Camera>("Camera");
     r.add<MiniMap>("MiniMap");
     r.add<MiniMapMarker>("MiniMapMarker");
-    r.add<StreetGrid>("StreetGrid");
 }
 
 }  // namespace engine

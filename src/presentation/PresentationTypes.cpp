@@ -8,12 +8,8 @@
 #include "presentation/Guidance.h"
 #include "presentation/ImageFader.h"
 #include "presentation/Patrol.h"
-#include "presentation/Pedestrian.h"
 #include "presentation/RotateCamera.h"
-#include "presentation/StreetCar.h"
-#include "presentation/StreetLife.h"
 #include "presentation/T_Text.h"
-#include "presentation/TrafficLights.h"
 #include "presentation/TransformRigidBody.h"
 #include "presentation/WheelRotator.h"
 #include "presentation/carRotator.h"
@@ -31,10 +27,6 @@ void registerPresentationTypes() {
     r.add<Patrol>("Patrol");
     r.add<Guidance>("Guidance");
     r.add<BusSound>("BusSound");
-    r.add<StreetLife>("StreetLife");
-    r.add<StreetCar>("StreetCar");
-    r.add<Pedestrian>("Pedestrian");
-    r.add<TrafficLights>("TrafficLights");
     r.add<BusDoor>("BusDoor");
     r.add<BrakeLights>("BrakeLights");
 }

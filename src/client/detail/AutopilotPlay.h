@@ -23,13 +23,13 @@
 class CLManager;
 class CutScene;
 class GameManager;
+class StreetGrid;
 class StreetLife;
 
 namespace engine {
 class Button;
 class Collider;
 class Rigidbody;
-class StreetGrid;
 }  // namespace engine
 
 namespace client {
@@ -83,7 +83,7 @@ struct Autopilot::Play {
     std::vector<autopilot::Clickable> buttons;
     std::vector<engine::Ref<engine::Collider>> solids;
     engine::Ref<CLManager> levelSelection;
-    std::vector<engine::Ref<engine::StreetGrid>> districts;
+    std::vector<engine::Ref<StreetGrid>> districts;
     engine::Ref<StreetLife> streetLife;  // the town's cars and walkers, if it has any
     int clickPause = 0;
     engine::Ref<engine::Button> lastClicked;

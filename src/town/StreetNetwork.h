@@ -20,10 +20,9 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "town/StreetGeometry.h"
 
-namespace engine {
 class StreetGrid;
-}
 
 // --- Ground rectangles and dice ---
 
@@ -89,10 +88,6 @@ struct JunctionTurn {
 class StreetNetwork {
 public:
     static constexpr float kLaneOffset = 3.5f;  // a lane's centre from the centre line
-    // A crossing's depth along the street, and where a car's front stops before it: behind the
-    // painted stop line.
-    static constexpr float kCrossingDepth = 4.0f;
-    static constexpr float kStopGap = 1.4f;
 
     struct Junction {
         engine::Vec3 position;
@@ -107,11 +102,17 @@ public:
         bool exists = false, usable = false;
 
         engine::Vec3 at(float u) const { return start + heading * u; }
-        // Where a car's front stops before the crossing at the lane's end.
-        float stopLine() const { return length - kCrossingDepth - 0.5f - kStopGap; }
+        // Where a car's front stops before the crossing at the lane's end: behind the painted
+        // stop line.
+        float stopLine() const {
+            return length - StreetGeometry::kCrossingDepth - StreetGeometry::kCrossingGap -
+                   StreetGeometry::kStopLineBeyondCrossing;
+        }
         // Where the crossings lie along the lane: at its start and at its end.
-        float startCrossing() const { return 0.5f; }
-        float endCrossing() const { return length - 0.5f - kCrossingDepth; }
+        float startCrossing() const { return StreetGeometry::kCrossingGap; }
+        float endCrossing() const {
+            return length - StreetGeometry::kCrossingGap - StreetGeometry::kCrossingDepth;
+        }
     };
     struct Crossing {
         int junction = -1, arm = 0;
@@ -122,7 +123,7 @@ public:
     };
 
     // Reads the grid's streets; keeps every part touching a rectangle of `keepOut` unusable.
-    void build(const engine::StreetGrid& grid, std::span<const GroundRect> keepOut);
+    void build(const StreetGrid& grid, std::span<const GroundRect> keepOut);
 
     const std::vector<Junction>& junctions() const { return junctions_; }
     const std::vector<Lane>& lanes() const { return lanes_; }

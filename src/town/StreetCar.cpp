@@ -1,9 +1,9 @@
-#include "presentation/StreetCar.h"
+#include "town/StreetCar.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "presentation/TrafficLights.h"
+#include "town/TrafficLights.h"
 
 using namespace engine;
 
@@ -101,7 +101,7 @@ bool StreetCar::junctionBlocked(const StreetLife& life) const {
     }
     // No room beyond the crossing after the junction: wait here rather than block it.
     const float needed =
-        next.startCrossing() + StreetNetwork::kCrossingDepth + 2 * halfLength + gap;
+        next.startCrossing() + StreetGeometry::kCrossingDepth + 2 * halfLength + gap;
     for (int i : life.carsOn(next_))
         if (cars[static_cast<std::size_t>(i)].along - cars[static_cast<std::size_t>(i)].halfLength <
             needed)

@@ -5,7 +5,7 @@
 // [SECTION] What walkers may do
 // [SECTION] Fields
 
-#include "presentation/StreetLife.h"
+#include "town/StreetLife.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,10 +17,10 @@
 #include "level/Manager.h"
 #include "platform/physics/Collider.h"
 #include "presentation/ObjectiveZones.h"
-#include "presentation/Pedestrian.h"
-#include "presentation/StreetCar.h"
-#include "presentation/TrafficLights.h"
 #include "presentation/TransformRigidBody.h"
+#include "town/Pedestrian.h"
+#include "town/StreetCar.h"
+#include "town/TrafficLights.h"
 
 using namespace engine;
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "platform/core/Engine.h"
-#include "presentation/StreetLife.h"
-#include "presentation/StreetNetwork.h"
+#include "town/StreetLife.h"
+#include "town/StreetNetwork.h"
 
 class StreetCar : public engine::Component {
 public:

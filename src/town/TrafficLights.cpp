@@ -1,4 +1,4 @@
-#include "presentation/TrafficLights.h"
+#include "town/TrafficLights.h"
 
 #include <cmath>
 #include <string>

@@ -1,4 +1,4 @@
-#include "presentation/Pedestrian.h"
+#include "town/Pedestrian.h"
 
 #include <array>
 #include <cmath>

@@ -11,7 +11,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/render/MeshRenderer.h"
-#include "presentation/StreetNetwork.h"
+#include "town/StreetNetwork.h"
 
 enum class Signal { Green, Amber, Red };
 

@@ -1,9 +1,9 @@
-#include "presentation/StreetNetwork.h"
+#include "town/StreetNetwork.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/content/StreetGrid.h"
+#include "town/StreetGrid.h"
 
 using engine::Vec3;
 
@@ -56,7 +56,7 @@ Vec3 JunctionTurn::at(float u, Vec3& heading) const {
     return a + (b - a) * t;
 }
 
-void StreetNetwork::build(const engine::StreetGrid& grid, std::span<const GroundRect> keepOut) {
+void StreetNetwork::build(const StreetGrid& grid, std::span<const GroundRect> keepOut) {
     columns_ = grid.columns;
     rows_ = grid.rows;
     lines_ = columns_ + 1;
@@ -122,7 +122,7 @@ void StreetNetwork::build(const engine::StreetGrid& grid, std::span<const Ground
         }
     }
     // The crossings the grid paints; an arm without one (the district's edge) is never usable.
-    for (const engine::StreetGrid::Crossing& painted : grid.crossings()) {
+    for (const StreetGrid::Crossing& painted : grid.crossings()) {
         int arm = kNorth;
         while (arm < kWest && distance(armDirection(arm), painted.along) > 0.5f) ++arm;
         Crossing& c =

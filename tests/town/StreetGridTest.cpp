@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "SceneActors.h"
-#include "platform/EngineTypes.h"
-#include "platform/content/StreetGrid.h"
+#include "GameTypes.h"
 #include "platform/core/Engine.h"
 #include "platform/core/detail/WorldBuild.h"
 #include "platform/nav/NavMeshAgent.h"
@@ -25,14 +23,13 @@
 #include "support/EngineTest.h"
 #include "support/Near.h"
 #include "support/RowName.h"
+#include "town/StreetGrid.h"
 
-namespace contenttest {
+namespace towntest {
 namespace {
 
 using engine::Ref;
 using engine::SceneObject;
-using engine::StreetGraph;
-using engine::StreetGrid;
 using engine::Vec3;
 
 constexpr double kFrame = 1.0 / 60;
@@ -40,6 +37,7 @@ constexpr float kPitch = 74;  // the default 60 m block and 14 m street
 
 class StreetGridTest : public testsupport::EngineTest {
 protected:
+    StreetGridTest() { registerTownTypes(); }
     // A grid centred at `at`, set up by `setup` and built as a scene load builds it: its fields
     // are filled inside the build scope and it builds when the scope closes.
     StreetGrid& build(const std::function<void(StreetGrid&)>& setup = {}, Vec3 at = {}) {
@@ -451,4 +449,4 @@ TEST_F(StreetGridTest, EveryLoadBuildsTheSameDistrict) {
 }
 
 }  // namespace
-}  // namespace contenttest
+}  // namespace towntest

@@ -13,8 +13,8 @@
 #include "platform/core/Engine.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/physics/Collider.h"
-#include "presentation/StreetLife.h"
-#include "presentation/StreetNetwork.h"
+#include "town/StreetLife.h"
+#include "town/StreetNetwork.h"
 
 class Pedestrian : public engine::Component {
 public:

@@ -8,7 +8,7 @@
 // [SECTION] Street markings
 // [SECTION] Fields
 
-#include "platform/content/StreetGrid.h"
+#include "town/StreetGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,8 +18,9 @@
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/MeshRenderer.h"
+#include "town/StreetGeometry.h"
 
-namespace engine {
+using namespace engine;
 
 namespace {
 
@@ -38,11 +39,7 @@ constexpr float kKerbRise = 0.02f;
 // intersection, between the corners' kerbs and the stop lines.
 constexpr float kMarkingHeight = 0.02f;  // over the road, under the zones' painted boxes
 constexpr float kEdgeWidth = 0.15f;
-constexpr float kEdgeInset = 0.5f;    // from the kerb to the middle of the edge line
-constexpr float kCrossingGap = 0.5f;  // from the corner's kerb line to the crossing
-constexpr float kCrossingDepth = 4.0f;
-constexpr float kStopGap = 1.0f;  // between the crossing and its stop line
-constexpr float kStopDepth = 0.4f;
+constexpr float kEdgeInset = 0.5f;  // from the kerb to the middle of the edge line
 // Filler buildings: a roof edge, a step at the door of the middle shop front (the "building"
 // shape draws that door 2.6 m off the face's middle) and awnings over some shop fronts.
 constexpr float kRoofEdge = 0.5f;
@@ -208,8 +205,10 @@ StreetGraph StreetGrid::graph() const {
 std::vector<StreetGrid::Crossing> StreetGrid::crossings() const {
     std::vector<Crossing> out;
     const StreetGraph g = graph();
-    const float fromIntersection = streetWidth / 2 + kCrossingGap + kCrossingDepth / 2;
-    const float toStopLine = kCrossingDepth / 2 + kStopGap + kStopDepth / 2;
+    const float fromIntersection =
+        streetWidth / 2 + StreetGeometry::kCrossingGap + StreetGeometry::kCrossingDepth / 2;
+    const float toStopLine = StreetGeometry::kCrossingDepth / 2 + StreetGeometry::kStopGap +
+                             StreetGeometry::kStopDepth / 2;
     for (int i = 0; i < static_cast<int>(g.intersections.size()); ++i) {
         const StreetGraph::Intersection& at = g.intersections[static_cast<std::size_t>(i)];
         struct Arm {
@@ -225,7 +224,7 @@ std::vector<StreetGrid::Crossing> StreetGrid::crossings() const {
             // Traffic keeps right: the lane arriving along -along lies on its right-hand side.
             const Vec3 arrivingRight{-arm.along.z, 0, arm.along.x};
             const Vec3 centre = at.position + arm.along * fromIntersection;
-            out.push_back({centre, arm.along, streetWidth, kCrossingDepth,
+            out.push_back({centre, arm.along, streetWidth, StreetGeometry::kCrossingDepth,
                            centre + arm.along * toStopLine + arrivingRight * (streetWidth / 4), i});
         }
     }
@@ -516,7 +515,8 @@ void StreetGrid::buildStreetLines() {
     Ref<SceneObject> lines = part("StreetLines", {}, c);
     // Along each street block, from stop line to stop line: the centre line and a lane edge line
     // inside each kerb. Markings are planes a little over the road: two triangles each.
-    const float start = streetWidth / 2 + kCrossingGap + kCrossingDepth + kStopGap;
+    const float start = streetWidth / 2 + StreetGeometry::kCrossingGap +
+                        StreetGeometry::kCrossingDepth + StreetGeometry::kStopGap;
     const float length = pitch() - 2 * start;
     const float edge = streetWidth / 2 - kEdgeInset;
     std::vector<Ref<SceneObject>> streets;  // north-south ones by line, then east-west by cross
@@ -553,7 +553,8 @@ void StreetGrid::buildStreetLines() {
             0, northSouth ? 0.0f : 90.0f, 0};
         const float across = streetWidth / 2 - kLineWidth;
         addShape(street, "plane",
-                 northSouth ? Vec3{across, 1, kStopDepth} : Vec3{kStopDepth, 1, across},
+                 northSouth ? Vec3{across, 1, StreetGeometry::kStopDepth}
+                            : Vec3{StreetGeometry::kStopDepth, 1, across},
                  x.stopLine - street.position() + Vec3{0, kMarkingHeight, 0}, lineColor);
     }
 }
@@ -580,5 +581,3 @@ void StreetGrid::reflect(TypeBuilder<StreetGrid>& t) {
         .field("lineColor", &StreetGrid::lineColor)
         .field("wallColor", &StreetGrid::wallColor);
 }
-
-}  // namespace engine

@@ -24,13 +24,11 @@
 
 #include "platform/core/Engine.h"
 
-namespace engine {
-
 struct StreetGraph {
     struct Intersection {
-        Vec3 position;  // where the two street centre lines cross, on the ground
-        int line = 0;   // the north-south street, 0 (west) to columns
-        int cross = 0;  // the east-west street, 0 (south) to rows
+        engine::Vec3 position;  // where the two street centre lines cross, on the ground
+        int line = 0;           // the north-south street, 0 (west) to columns
+        int cross = 0;          // the east-west street, 0 (south) to rows
     };
     struct Segment {
         int from = 0;  // intersections, by index
@@ -41,23 +39,23 @@ struct StreetGraph {
     std::vector<Segment> segments;            // each street block once, in no particular direction
 
     // The intersection closest to `point` on the ground (y is ignored); -1 when there is none.
-    int nearest(Vec3 point) const;
+    int nearest(engine::Vec3 point) const;
     // The intersections along a shortest way from `from` to `to`, both included; empty when
     // either index is out of range.
     std::vector<int> route(int from, int to) const;
 };
 
-class StreetGrid : public Component {
+class StreetGrid : public engine::Component {
 public:
     // A zebra crossing over one arm of an intersection, kerb to kerb, with the stop line of the
     // lane that arrives at the intersection just before it.
     struct Crossing {
-        Vec3 centre;           // on the ground
-        Vec3 along;            // unit, along the street, away from the intersection
-        float width = 0;       // across the street
-        float depth = 0;       // along the street
-        Vec3 stopLine;         // centre of the stop line; traffic arriving waits behind it
-        int intersection = 0;  // in graph().intersections
+        engine::Vec3 centre;    // on the ground
+        engine::Vec3 along;     // unit, along the street, away from the intersection
+        float width = 0;        // across the street
+        float depth = 0;        // along the street
+        engine::Vec3 stopLine;  // centre of the stop line; traffic arriving waits behind it
+        int intersection = 0;   // in graph().intersections
     };
 
     int columns = 5;          // blocks west to east
@@ -70,19 +68,20 @@ public:
     float maxHeight = 28;
     // Blocks the scene builds on itself (the school, homes, a car park): they get their pavement
     // and its furniture, and no filler.
-    CheckedArray<std::string> reserved;
-    CheckedArray<Color> buildingColors;  // filler buildings pick from these; none: grey
+    engine::CheckedArray<std::string> reserved;
+    engine::CheckedArray<engine::Color>
+        buildingColors;  // filler buildings pick from these; none: grey
     // Pavement furniture keeps `clearance` metres (on the ground) from what each of these objects
     // draws itself (its position when it draws nothing) and from the position of every object
     // below them with a collider: stops, gates, pumps, doors, the objective zones.
-    CheckedArray<Ref<SceneObject>> keepClear;
+    engine::CheckedArray<engine::Ref<engine::SceneObject>> keepClear;
     float clearance = 8;
-    Color groundColor{0.25f, 0.25f, 0.27f, 1};
-    Color pavementColor{0.62f, 0.6f, 0.56f, 1};
-    Color kerbColor{0.78f, 0.77f, 0.74f, 1};
-    Color markingColor{0.95f, 0.85f, 0.3f, 1};  // the centre lines
-    Color lineColor{0.93f, 0.93f, 0.9f, 1};     // lane edges, crossings, stop lines
-    Color wallColor{0.35f, 0.5f, 0.3f, 1};
+    engine::Color groundColor{0.25f, 0.25f, 0.27f, 1};
+    engine::Color pavementColor{0.62f, 0.6f, 0.56f, 1};
+    engine::Color kerbColor{0.78f, 0.77f, 0.74f, 1};
+    engine::Color markingColor{0.95f, 0.85f, 0.3f, 1};  // the centre lines
+    engine::Color lineColor{0.93f, 0.93f, 0.9f, 1};     // lane edges, crossings, stop lines
+    engine::Color wallColor{0.35f, 0.5f, 0.3f, 1};
 
     // Builds the district under this object.
     void created() override;
@@ -93,9 +92,9 @@ public:
     float depth() const;            // south to north
     float lineX(int line) const;    // x of the centre of north-south street `line`
     float crossZ(int cross) const;  // z of the centre of east-west street `cross`
-    Vec3 blockCenter(int column, int row) const;
+    engine::Vec3 blockCenter(int column, int row) const;
     // Whether `point` lies on a street (kerb to kerb, intersections included), ignoring y.
-    bool onStreet(Vec3 point) const;
+    bool onStreet(engine::Vec3 point) const;
     StreetGraph graph() const;
     // Every crossing, arm by arm of each intersection in graph() order: two at a corner of the
     // district, three along its edge, four inside.
@@ -109,7 +108,7 @@ public:
     std::optional<Block> parseBlock(std::string_view name) const;
     static std::string blockName(int column, int row);
 
-    static void reflect(TypeBuilder<StreetGrid>& t);
+    static void reflect(engine::TypeBuilder<StreetGrid>& t);
 
 private:
     struct Area {  // on the ground, along the world axes
@@ -117,12 +116,13 @@ private:
     };
     void buildGround();
     void buildBlock(int column, int row, bool furnished, const std::vector<Area>& clear);
-    void buildFiller(SceneObject& block, int column, int row);
-    void buildFurniture(SceneObject& block, int column, int row, const std::vector<Area>& clear);
+    void buildFiller(engine::SceneObject& block, int column, int row);
+    void buildFurniture(engine::SceneObject& block, int column, int row,
+                        const std::vector<Area>& clear);
     void buildStreetLines();
     std::vector<Area> clearAreas() const;  // what furniture keeps away from (keepClear)
     // A new object under `parent` (this object when empty), unturned, at a world position.
-    Ref<SceneObject> part(const std::string& name, Ref<SceneObject> parent, Vec3 position);
+    engine::Ref<engine::SceneObject> part(const std::string& name,
+                                          engine::Ref<engine::SceneObject> parent,
+                                          engine::Vec3 position);
 };
-
-}  // namespace engine

@@ -23,7 +23,6 @@
 #include "level/Manager.h"
 #include "platform/ads/HouseAds.h"
 #include "platform/content/SceneManager.h"
-#include "platform/content/StreetGrid.h"
 #include "platform/nav/RecastNavigation.h"
 #include "platform/physics/BulletPhysics.h"
 #include "platform/physics/Rigidbody.h"
@@ -31,12 +30,13 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Button.h"
 #include "presentation/ObjectiveZones.h"
-#include "presentation/Pedestrian.h"
-#include "presentation/StreetCar.h"
-#include "presentation/StreetLife.h"
-#include "presentation/StreetNetwork.h"
-#include "presentation/TrafficLights.h"
 #include "support/EngineTest.h"
+#include "town/Pedestrian.h"
+#include "town/StreetCar.h"
+#include "town/StreetGrid.h"
+#include "town/StreetLife.h"
+#include "town/StreetNetwork.h"
+#include "town/TrafficLights.h"
 
 using namespace engine;
 

@@ -11,9 +11,9 @@
 
 #include <vector>
 
-#include "platform/content/StreetGrid.h"
 #include "platform/core/Engine.h"
-#include "presentation/StreetNetwork.h"
+#include "town/StreetGrid.h"
+#include "town/StreetNetwork.h"
 
 class StreetCar;
 class Pedestrian;
@@ -31,7 +31,7 @@ struct StreetBody {
 
 class StreetLife : public engine::Component {
 public:
-    engine::Ref<engine::StreetGrid> city;
+    engine::Ref<StreetGrid> city;
     // Optional: each level's root, level 1 first, with its zones and traffic. Which one is played
     // comes from the saved "Level"; with none of the ten (free ride) no zone is kept out.
     engine::CheckedArray<engine::Ref<engine::SceneObject>> levels;
