@@ -6,8 +6,8 @@
 #include <chrono>
 
 #include "ScratchDir.h"
-#include "client/Autopilot.h"
-#include "client/Game.h"
+#include "client/autopilot/Autopilot.h"
+#include "client/driver/Game.h"
 #include "platform/core/Log.h"
 
 namespace {

@@ -19,8 +19,8 @@
 
 #include "GameKeys.h"
 #include "ScratchDir.h"
-#include "client/Autopilot.h"
-#include "client/Game.h"
+#include "client/autopilot/Autopilot.h"
+#include "client/driver/Game.h"
 #include "level/GameManager.h"
 #include "platform/ads/HouseAds.h"
 #include "platform/input/Input.h"

@@ -14,7 +14,7 @@ file(GLOB_RECURSE web_sources CONFIGURE_DEPENDS
      src/platform/*.cpp src/level/*.cpp src/objectives/*.cpp src/presentation/*.cpp src/town/*.cpp
      src/frontend/*.cpp src/ads/*.cpp src/client/*.cpp)
 list(FILTER web_sources EXCLUDE REGEX
-     "/src/client/(main|Driver|Desktop)\\.cpp$|/src/platform/nav/NavMesh\\.cpp$")
+     "/src/client/(main|driver/Driver|desktop/Desktop)\\.cpp$|/src/platform/nav/NavMesh\\.cpp$")
 add_executable(schoolbus ${web_sources} src/GameTypes.cpp)
 target_include_directories(schoolbus PRIVATE src
                            # libc++ 13's C++20 gaps, filled in for our code only

@@ -1,3 +1,3 @@
-#include "client/Driver.h"
+#include "client/driver/Driver.h"
 
 int main(int argc, char** argv) { return client::runDriver(argc, argv); }

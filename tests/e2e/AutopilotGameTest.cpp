@@ -17,8 +17,8 @@
 #include <string>
 
 #include "GameKeys.h"
-#include "client/Autopilot.h"
-#include "client/Game.h"
+#include "client/autopilot/Autopilot.h"
+#include "client/driver/Game.h"
 #include "level/GameManager.h"
 #include "platform/ads/HouseAds.h"
 #include "platform/input/Input.h"

@@ -11,9 +11,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "client/Autopilot.h"
-#include "client/Game.h"
-#include "client/Script.h"
+#include "client/autopilot/Autopilot.h"
+#include "client/driver/Game.h"
+#include "client/driver/Script.h"
 #include "level/GameManager.h"
 #include "level/Manager.h"
 #include "platform/input/Input.h"

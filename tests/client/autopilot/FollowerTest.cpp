@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "client/AutopilotRoute.h"
+#include "client/autopilot/AutopilotRoute.h"
 #include "platform/EngineTypes.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"

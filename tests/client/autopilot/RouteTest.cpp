@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "client/AutopilotRoute.h"
+#include "client/autopilot/AutopilotRoute.h"
 #include "support/RowName.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "client/ContentCheck.h"
+#include "client/content/ContentCheck.h"
 #include "platform/core/Engine.h"
 #include "support/RowName.h"
 #include "support/RunGame.h"

@@ -19,8 +19,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "client/Autopilot.h"
-#include "client/Game.h"
+#include "client/autopilot/Autopilot.h"
+#include "client/driver/Game.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PrefStore.h"
 #include "support/TempDir.h"

@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "client/Explorer.h"
-#include "client/Game.h"
-#include "client/Script.h"
+#include "client/driver/Explorer.h"
+#include "client/driver/Game.h"
+#include "client/driver/Script.h"
 #include "platform/core/Engine.h"
 #include "support/TempDir.h"
 

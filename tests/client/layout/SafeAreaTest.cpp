@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "client/Game.h"
+#include "client/driver/Game.h"
 #include "level/GameManager.h"
 #include "platform/ads/HouseAds.h"
 #include "platform/ui/Button.h"

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "client/Script.h"
+#include "client/driver/Script.h"
 #include "platform/input/Input.h"
 #include "support/TempDir.h"
 

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "client/Game.h"
-#include "client/Script.h"
+#include "client/driver/Game.h"
+#include "client/driver/Script.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/PrefStore.h"
 #include "support/TempDir.h"

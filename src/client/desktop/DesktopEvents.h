@@ -1,0 +1,240 @@
+#pragma once
+// The window's events as the player makes them, shared by the desktop client and the browser's:
+// keys, the mouse, fingers and gamepads handed to DesktopInput, the back and pause keys, and a
+// level paused when the window loses the player's attention.
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "client/desktop/DesktopInput.h"
+#include "client/desktop/DesktopPause.h"
+#include "client/desktop/DesktopWindow.h"
+#include "platform/audio/Mixer.h"
+#include "platform/core/Log.h"
+#include "platform/input/Input.h"
+#include "platform/vehicle/DrivingCamera.h"
+#include "platform/vehicle/DrivingControls.h"
+
+namespace client {
+
+// What the keys do; the arrows drive while the driving controls are shown and move the focus
+// between the buttons otherwise.
+inline std::optional<DrivingKey> drivingKeyOf(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_w:
+        case SDLK_UP:
+            return DrivingKey::Accelerate;
+        case SDLK_s:
+        case SDLK_DOWN:
+            return DrivingKey::Brake;
+        case SDLK_a:
+        case SDLK_LEFT:
+            return DrivingKey::Left;
+        case SDLK_d:
+        case SDLK_RIGHT:
+            return DrivingKey::Right;
+        case SDLK_SPACE:
+            return DrivingKey::HardBrake;
+        default:
+            return std::nullopt;
+    }
+}
+
+inline std::optional<FocusMove> focusMoveOf(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_UP:
+            return FocusMove::Up;
+        case SDLK_DOWN:
+            return FocusMove::Down;
+        case SDLK_LEFT:
+            return FocusMove::Left;
+        case SDLK_RIGHT:
+            return FocusMove::Right;
+        default:
+            return std::nullopt;
+    }
+}
+
+class DesktopEvents {
+public:
+    DesktopEvents(DesktopWindow& window, DesktopInput& input, bool interactive)
+        : window_(window), input_(input), interactive_(interactive) {}
+
+    // Handles the pending events; false once the player has closed the window. Runs that draw
+    // a set number of frames (pictures for tests, measurements) take no input from the devices,
+    // so that a pointer resting on the window changes nothing in them.
+    bool pumpEvents() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) return false;
+            if (interactive_) handle(e);
+        }
+        return true;
+    }
+
+private:
+    void handle(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) pauseRunningLevel();
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                    e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                    engine::audio().hold(engine::AudioHold::FocusLost,
+                                         e.window.event == SDL_WINDOWEVENT_FOCUS_LOST);
+                if (e.window.event == SDL_WINDOWEVENT_LEAVE) input_.mouseLeft();
+                break;
+            case SDL_KEYDOWN:
+                key(e.key, true);
+                break;
+            case SDL_KEYUP:
+                key(e.key, false);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                // Fingers arrive as their own events; the mouse events SDL makes of them are
+                // dropped.
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
+                    break;
+                if (e.type == SDL_MOUSEBUTTONDOWN)
+                    input_.pointerDown(DesktopInput::kMouse,
+                                       window_.toPixels(e.button.x, e.button.y));
+                else
+                    input_.pointerUp(DesktopInput::kMouse,
+                                     window_.toPixels(e.button.x, e.button.y));
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which != SDL_TOUCH_MOUSEID)
+                    input_.pointerMoved(DesktopInput::kMouse,
+                                        window_.toPixels(e.motion.x, e.motion.y));
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                const engine::Vec3 p{e.tfinger.x * static_cast<float>(window_.pixelWidth()),
+                                     e.tfinger.y * static_cast<float>(window_.pixelHeight()), 0};
+                const auto id = static_cast<std::int64_t>(e.tfinger.fingerId);
+                if (e.type == SDL_FINGERDOWN) input_.pointerDown(id, p);
+                if (e.type == SDL_FINGERMOTION) input_.pointerMoved(id, p);
+                if (e.type == SDL_FINGERUP) input_.pointerUp(id, p);
+                break;
+            }
+            case SDL_CONTROLLERDEVICEADDED:
+                if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which))
+                    engine::log().info(std::string("gamepad connected: ") +
+                                       SDL_GameControllerName(pad));
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                if (SDL_GameController* pad = SDL_GameControllerFromInstanceID(e.cdevice.which))
+                    SDL_GameControllerClose(pad);
+                input_.gamepadRemoved();
+                break;
+            case SDL_CONTROLLERAXISMOTION: {
+                const float v = static_cast<float>(e.caxis.value) / 32767.0f;
+                if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) input_.gamepadSteer(v);
+                if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT)
+                    input_.gamepadTrigger(true, v);
+                if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT)
+                    input_.gamepadTrigger(false, v);
+                break;
+            }
+            case SDL_CONTROLLERBUTTONDOWN:
+                padButton(e.cbutton.button);
+                break;
+            default:
+                break;
+        }
+    }
+
+    void key(const SDL_KeyboardEvent& k, bool down) {
+        const SDL_Keycode code = k.keysym.sym;
+        const bool driving = engine::DrivingControls::shown();
+        if (const auto d = drivingKeyOf(code);
+            d && !k.repeat && (driving || !down || !focusMoveOf(code)))
+            input_.drivingKey(*d, down);
+        if (code == SDLK_h && !k.repeat) engine::input().setHorn(down);
+        if (!down) return;
+        if (const auto m = focusMoveOf(code); m && !driving) input_.moveFocus(*m);
+        switch (code) {
+            case SDLK_ESCAPE:
+                if (!k.repeat) engine::input().pressBackKey();
+                break;
+            case SDLK_F11:
+                if (!k.repeat) window_.toggleFullscreen();
+                break;
+            case SDLK_TAB:
+                input_.moveFocus((k.keysym.mod & KMOD_SHIFT) ? FocusMove::Previous
+                                                             : FocusMove::Next);
+                break;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER:
+                if (!k.repeat) input_.activateFocus();
+                break;
+            case SDLK_SPACE:
+                if (!k.repeat && !driving) input_.activateFocus();
+                break;
+            case SDLK_c:
+                if (!k.repeat) engine::DrivingCamera::nextViewOfActiveCamera();
+                break;
+            case SDLK_p:
+            case SDLK_PAUSE:
+                if (!k.repeat) togglePause();
+                break;
+            case SDLK_LEFTBRACKET:
+            case SDLK_MINUS:
+            case SDLK_KP_MINUS:
+                input_.changeSensitivity(-1);
+                break;
+            case SDLK_RIGHTBRACKET:
+            case SDLK_EQUALS:
+            case SDLK_KP_PLUS:
+                input_.changeSensitivity(1);
+                break;
+            default:
+                break;
+        }
+    }
+
+    void padButton(std::uint8_t b) {
+        switch (b) {
+            case SDL_CONTROLLER_BUTTON_DPAD_UP:
+                input_.moveFocus(FocusMove::Up);
+                break;
+            case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+                input_.moveFocus(FocusMove::Down);
+                break;
+            case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+                input_.moveFocus(FocusMove::Left);
+                break;
+            case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+                input_.moveFocus(FocusMove::Right);
+                break;
+            case SDL_CONTROLLER_BUTTON_A:
+                input_.activateFocus();
+                break;
+            case SDL_CONTROLLER_BUTTON_B:
+            case SDL_CONTROLLER_BUTTON_BACK:
+                engine::input().pressBackKey();
+                break;
+            case SDL_CONTROLLER_BUTTON_START:
+                togglePause();
+                break;
+            case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+                input_.changeSensitivity(-1);
+                break;
+            case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+                input_.changeSensitivity(1);
+                break;
+            default:
+                break;
+        }
+    }
+
+    DesktopWindow& window_;
+    DesktopInput& input_;
+    bool interactive_;
+};
+
+}  // namespace client

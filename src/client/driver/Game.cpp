@@ -1,0 +1,98 @@
+#include "client/driver/Game.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "GameTypes.h"
+#include "client/autopilot/Autopilot.h"
+#include "platform/ads/HouseAds.h"
+#include "platform/app/App.h"
+#include "platform/app/Notice.h"
+#include "platform/audio/Mixer.h"
+#include "platform/core/Log.h"
+#include "platform/input/Input.h"
+#include "platform/nav/RecastNavigation.h"
+#include "platform/physics/BulletPhysics.h"
+#include "platform/prefs/PrefStore.h"
+#include "platform/ui/BackAction.h"
+
+namespace client {
+
+namespace {
+engine::HouseAdTexts houseAdTexts() {
+    return {.banner = "Ad: Buckle up for every ride!",
+            .interstitial = "Thanks for riding with us!",
+            .video = "Ride along with the school bus!",
+            .cached = "Every stop is a new adventure!",
+            .rewardedPicture = "School bus adventures"};
+}
+}  // namespace
+
+Game::Game(const GameSettings& settings) : dataLock_(settings.dataDir), dt_(settings.dt) {
+    game::registerAllTypes();
+    addServices(settings.assetsDir);
+    openPrefs(settings.dataDir);
+    engine::installHouseAds(engine::houseAdSettings(), houseAdTexts());
+    engine::app().setNoticeView(engine::showNotice);
+}
+
+void Game::addServices(const std::filesystem::path& assetsDir) {
+    scenes_ = &world_.addService<engine::SceneManager>(assetsDir / "scenes");
+    world_.addService<engine::BulletPhysics>();
+    world_.addService<engine::RecastNavigation>();
+    world_.addService<engine::BackKeyRouter>();
+}
+
+void Game::openPrefs(const std::filesystem::path& dataDir) {
+    if (dataLock_.takenByAnotherGame()) {
+        engine::log().error("prefs: another copy of the game is using " + dataDir.string() +
+                            " (it holds " + dataLock_.file().string() +
+                            "); quit it first, or give this one a --data-dir of its own");
+        return;
+    }
+    if (!dataLock_.held()) {
+        engine::log().warning("prefs: " + dataLock_.problem() +
+                              "; nothing keeps a second copy of the game out of this folder");
+    }
+    engine::setPrefs(engine::PrefStore::open(dataDir));
+}
+
+Game::~Game() {
+    engine::app().setNoticeView(nullptr);
+    engine::setPrefs(nullptr);
+}
+
+bool Game::start(std::string_view scene) {
+    return !dataLock_.takenByAnotherGame() && scenes_->loadNow(scene);
+}
+
+void Game::frame() { frame(dt_); }
+
+void Game::frame(double realDelta) {
+    // A store that is not saving tries again in each new scene, and says so again on screen.
+    if (scenes_->activeScene() != prefsScene_) {
+        prefsScene_ = scenes_->activeScene();
+        engine::prefs().retry();
+    }
+    engine::input().beginFrame();
+    const bool covered = static_cast<bool>(engine::fullScreenAd());
+    if (covered != covered_) {
+        covered_ = covered;
+        engine::audio().hold(engine::AudioHold::FullScreenAd, covered);
+    }
+    if (!covered) {
+        world_.frame(realDelta);
+        return;
+    }
+    engine::runFullScreenAd(static_cast<float>(realDelta));
+    if (Autopilot* pilot = Autopilot::of(world_)) pilot->closeFullScreenAd();
+}
+
+long Game::framesFor(double seconds) const {
+    if (seconds <= 0) return 0;
+    // A tolerance for rounding: 0.07 s of 0.01 s frames is seven frames, though the quotient
+    // comes out a hair above 7.
+    return std::max(1L, static_cast<long>(std::ceil(seconds / dt_ - 1e-6)));
+}
+
+}  // namespace client

@@ -1,0 +1,221 @@
+// The game in a web page (the browser build's entry, in place of main.cpp): the same game, window
+// events and pictures as the desktop client, with the frame loop driven by the browser's
+// animation frames. The page (browser/page.mjs) mounts the data folder before the game starts,
+// passes the address's query as options and feeds scripts through schoolbus_run_script().
+//
+// Options: --scene NAME (default Splash), --ad-fill FILLS, --dt SECONDS (a fixed frame time,
+// for figures; default: the measured one).
+
+#include <SDL.h>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/desktop/DesktopEvents.h"
+#include "client/driver/Game.h"
+#include "client/driver/Paths.h"
+#include "client/driver/Script.h"
+#include "client/driver/Values.h"
+#include "platform/ads/HouseAds.h"
+#include "platform/app/App.h"
+#include "platform/audio/SdlMixer.h"
+#include "platform/prefs/PrefStore.h"
+#include "platform/render/gl/FrameRenderer.h"
+#include "platform/web/WebStorage.h"
+
+namespace client {
+
+namespace {
+
+constexpr const char* kAssetsDir = "/assets";  // packed with the page
+constexpr const char* kDataDir = "/data";      // the page's IndexedDB
+
+// The first root object of the loaded scene: once it dies, the scene has been replaced.
+engine::Ref<engine::SceneObject> sceneMarker() {
+    for (const engine::Ref<engine::SceneObject>& r : engine::world().roots())
+        if (const engine::SceneObject* o = r.tryGet(); o && !o->persistent()) return r;
+    return {};
+}
+
+// `workMs`: the frame's own time in the page (events, the game's frame, the drawing commands).
+EM_JS(void, jsFrameShown, (const char* scene, double workMs),
+      { Module.schoolbusFrame(UTF8ToString(scene), workMs); });
+
+struct WebOptions {
+    std::string scene = "Splash";
+    std::optional<double> dt;
+    std::vector<std::string> adFills;
+};
+
+std::optional<WebOptions> parseOptions(int argc, char** argv) {
+    WebOptions o;
+    if (argc % 2 == 0) {
+        std::cerr << "schoolbus: " << argv[argc - 1] << " needs a value\n";
+        return std::nullopt;
+    }
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string_view name = argv[i], value = argv[i + 1];
+        if (name == "--scene") {
+            o.scene = value;
+        } else if (name == "--ad-fill") {
+            o.adFills.emplace_back(value);
+        } else if (name == "--dt") {
+            try {
+                o.dt = parseSeconds(value);
+            } catch (const BadScript&) {
+                std::cerr << "schoolbus: --dt takes seconds, not '" << value << "'\n";
+                return std::nullopt;
+            }
+        } else {
+            std::cerr << "schoolbus: unknown option '" << name << "'\n";
+            return std::nullopt;
+        }
+    }
+    for (const std::string& fill : o.adFills)
+        if (auto problem = engine::applyAdFill(engine::houseAdSettings(), fill)) {
+            std::cerr << "schoolbus: --ad-fill: " << *problem << '\n';
+            return std::nullopt;
+        }
+    return o;
+}
+
+// Everything the page's game keeps between animation frames; it lives as long as the page.
+class WebClient {
+public:
+    explicit WebClient(const WebOptions& options)
+        : game_({kAssetsDir, kDataDir, options.dt.value_or(1.0 / 60)}),
+          fixedDt_(options.dt),
+          window_(1280, 720, true),
+          events_(window_, input_, true),
+          storage_(engine::prefs().file()) {}
+
+    bool start(const std::string& scene) {
+        if (!window_.isOpen()) {
+            std::cerr << "schoolbus: " << window_.error() << '\n';
+            return false;
+        }
+        renderer_.emplace(kAssetsDir);
+        if (!game_.start(scene)) {
+            std::cerr << "schoolbus: cannot start in scene '" << scene
+                      << "' (the log above says why)\n";
+            return false;
+        }
+        if (std::unique_ptr<engine::SdlMixer> mixer =
+                engine::SdlMixer::open(std::filesystem::path(kAssetsDir) / "sounds"))
+            engine::audio().setMixer(std::move(mixer));
+        engine::app().setLaunchUrls(true);
+        engine::app().setOpenableSchemes({"http", "https", "market"});  // the store's web pages
+        last_ = emscripten_get_now();
+        return true;
+    }
+
+    void frame() {
+        const double now = emscripten_get_now();
+        fitToPage();
+        events_.pumpEvents();
+        const double dt = fixedDt_.value_or((now - last_) / 1000.0);
+        last_ = now;
+        input_.setWindowSize(window_.pixelWidth(), window_.pixelHeight());
+        input_.beginFrame(static_cast<float>(dt));
+        game_.frame(dt);
+        present(now);
+        storage_.syncIfChanged();
+    }
+
+    // A script, run at once without drawing, as the desktop runs one before its window shows.
+    int runScript(const std::string& text) {
+        std::istringstream script(text);
+        std::ostringstream out;
+        const int status = ScriptRunner(game_, out, std::cerr).run(script);
+        scriptOutput_ = out.str();
+        std::cout << scriptOutput_ << std::flush;
+        storage_.syncIfChanged();
+        last_ = emscripten_get_now();  // the script's frames are not the player's time
+        return status;
+    }
+    const std::string& scriptOutput() const { return scriptOutput_; }
+
+    // The page was hidden (another tab, the phone's screen off) or shown again.
+    void pageHidden(bool hidden) {
+        if (hidden) {
+            pauseRunningLevel();
+            engine::audio().mixer().pause();
+        } else if (!engine::fullScreenAd()) {
+            engine::audio().mixer().resume();
+        }
+    }
+
+private:
+    // The canvas fills the page's stage (the screen less a phone's notch and rounded corners);
+    // SDL gives it the screen's own pixel density.
+    void fitToPage() {
+        double w = 0, h = 0;
+        if (emscripten_get_element_css_size("#stage", &w, &h) != EMSCRIPTEN_RESULT_SUCCESS) return;
+        const int cw = std::max(1, static_cast<int>(w)), ch = std::max(1, static_cast<int>(h));
+        int ww = 0, wh = 0;
+        SDL_Window* window = SDL_GL_GetCurrentWindow();
+        SDL_GetWindowSize(window, &ww, &wh);
+        if (ww != cw || wh != ch) SDL_SetWindowSize(window, cw, ch);
+    }
+
+    // A scene built at the end of the frame has not started yet: its first picture waits for
+    // its first frame, as on the desktop.
+    void present(double frameStart) {
+        const bool replaced = !marker_.isNull() && !marker_.tryGet();
+        marker_ = sceneMarker();
+        if (replaced) return;
+        renderer_->draw(window_.pixelWidth(), window_.pixelHeight(), input_.pointerState(),
+                        input_.note());
+        jsFrameShown(engine::scenes().activeScene().c_str(), emscripten_get_now() - frameStart);
+    }
+
+    Game game_;
+    std::optional<double> fixedDt_;
+    DesktopWindow window_;
+    std::optional<engine::FrameRenderer> renderer_;  // once the window has its context
+    DesktopInput input_;
+    DesktopEvents events_;
+    engine::WebStorage storage_;
+    engine::Ref<engine::SceneObject> marker_;
+    double last_ = 0;
+    std::string scriptOutput_;
+};
+
+WebClient* gClient = nullptr;
+
+}  // namespace
+
+}  // namespace client
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int schoolbus_run_script(const char* text) {
+    return client::gClient ? client::gClient->runScript(text) : client::kExitBadLine;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* schoolbus_script_output() {
+    return client::gClient ? client::gClient->scriptOutput().c_str() : "";
+}
+
+EMSCRIPTEN_KEEPALIVE void schoolbus_page_hidden(int hidden) {
+    if (client::gClient) client::gClient->pageHidden(hidden != 0);
+}
+}
+
+int main(int argc, char** argv) {
+    const std::optional<client::WebOptions> options = client::parseOptions(argc, argv);
+    if (!options) return client::kExitBadLine;
+    // The page keeps the client for as long as it is open; it is never destroyed.
+    client::gClient = new client::WebClient(*options);
+    if (!client::gClient->start(options->scene)) return client::kExitBadLine;
+    emscripten_set_main_loop([] { client::gClient->frame(); }, 0, false);
+    return client::kExitOk;
+}
