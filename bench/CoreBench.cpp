@@ -229,4 +229,28 @@ void BM_ValidateScene(benchmark::State& state) {
 }
 BENCHMARK(BM_ValidateScene)->Unit(benchmark::kMillisecond);
 
+// One object of many keys (a prefab instance's overrides, none of which applies): each key is
+// read, checked for a second writing and refused, in time linear in the keys.
+void BM_SceneObjectKeys(benchmark::State& state) {
+    setUpBench();
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("schoolbus-keys-bench-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::string text = R"({"prefabs": {"P": {}}, "objects": [{"prefab": "P", "set": {)";
+    for (int64_t i = 0; i < state.range(0); ++i)
+        text += (i ? ", \"k" : "\"k") + std::to_string(i) + "\": 1";
+    text += "}}]}";
+    std::ofstream(dir / "Keys.json", std::ios::binary) << text;
+    for (auto _ : state) {
+        auto errors = engine::SceneManager::validateFile(dir / "Keys.json");
+        if (errors.empty()) state.SkipWithError("the overrides were taken");
+        benchmark::DoNotOptimize(errors);
+    }
+    state.counters["ns_per_key"] = benchmark::Counter(
+        static_cast<double>(state.range(0)) * 1e-9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_SceneObjectKeys)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

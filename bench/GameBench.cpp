@@ -23,6 +23,7 @@
 #include "client/driver/Game.h"
 #include "level/GameManager.h"
 #include "platform/ads/HouseAds.h"
+#include "platform/content/SceneManager.h"
 #include "platform/input/Input.h"
 #include "platform/nav/RecastNavigation.h"
 #include "platform/prefs/PrefStore.h"
@@ -197,5 +198,18 @@ void BM_GameSceneLoad(benchmark::State& state) {
     state.counters["first_frame_median_ms"] = median(firsts);
 }
 BENCHMARK(BM_GameSceneLoad)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// The game scene's file alone, as every load and the content check take it: read, parse and
+// resolve, nothing built.
+void BM_GameSceneFile(benchmark::State& state) {
+    LevelOneGame g;  // the game's component types registered
+    const fs::path file = fs::path(SCHOOLBUS_ASSETS_DIR) / "scenes" / "MainScene.json";
+    for (auto _ : state) {
+        std::vector<engine::SceneError> errors = engine::SceneManager::validateFile(file);
+        if (!errors.empty()) state.SkipWithError(errors.front().text().c_str());
+        benchmark::DoNotOptimize(errors);
+    }
+}
+BENCHMARK(BM_GameSceneFile)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

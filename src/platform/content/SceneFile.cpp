@@ -18,6 +18,7 @@ struct SceneFile::Plan {
     Step step = Nothing;
     bool failed = false;
     std::string text;
+    scenefile::LoadBudget budget;
     scenefile::ScenePlan objects;
 };
 
@@ -50,6 +51,15 @@ bool SceneFile::read() {
         plan_->failed = true;
         return false;
     }
+    // Refused before it is read: its text alone would spend the budget.
+    if (const auto size = std::filesystem::file_size(path_, ec);
+        !ec && size > scenefile::LoadBudget::kBytes) {
+        errors_.push_back({path_.string(), "",
+                           "the file holds " + std::to_string(size) + " bytes, more than " +
+                               scenefile::LoadBudget::name()});
+        plan_->failed = true;
+        return false;
+    }
     std::ostringstream text;
     text << in.rdbuf();
     plan_->text = std::move(text).str();
@@ -62,13 +72,16 @@ bool SceneFile::parse() {
     if (plan_->step >= Plan::Parsed) return true;
     const std::string file = path_.string();
     scenefile::Json root;
-    if (std::optional<scenefile::JsonError> e = scenefile::readJson(plan_->text, root)) {
+    plan_->budget.spend(plan_->text.size());
+    if (std::optional<scenefile::JsonError> e =
+            scenefile::readJson(plan_->text, root, plan_->budget)) {
         errors_.push_back({file, std::move(e->location), std::move(e->reason)});
         plan_->failed = true;
         return false;
     }
     plan_->text = {};
-    plan_->objects.place(scenefile::parseScene(file, root, errors_), file, errors_);
+    plan_->objects.place(scenefile::parseScene(file, root, plan_->budget, errors_), file,
+                         plan_->budget, errors_);
     plan_->failed = !errors_.empty();
     if (!plan_->failed) plan_->step = Plan::Parsed;
     return !plan_->failed;

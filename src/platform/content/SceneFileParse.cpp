@@ -28,7 +28,8 @@ namespace {
 constexpr int kMaxObjectDepth = 48;  // levels of scene objects, prefab contents included
 // Objects and prefab instances the parser is inside at once: prefabs made of prefabs nest too.
 constexpr int kMaxNesting = 128;
-// Objects the parser makes for one scene: as written, in prefabs, and every instance's copy.
+// Objects the parser makes for one scene: as written, in prefabs, and every instance's copy. The
+// bytes they take are the load budget's.
 constexpr std::size_t kMaxObjects = 20000;
 // Where an object may be placed, turned to and how far scaled: beyond that, floats lose the
 // precision physics needs.
@@ -115,8 +116,8 @@ bool readColour(const Json& j, Color& out) {
 
 class Parser {
 public:
-    Parser(std::string file, std::vector<SceneError>& errors)
-        : file_(std::move(file)), errors_(errors) {}
+    Parser(std::string file, LoadBudget& budget, std::vector<SceneError>& errors)
+        : file_(std::move(file)), budget_(budget), errors_(errors) {}
 
     std::vector<WrittenObject> parseScene(const Json& root) {
         std::vector<WrittenObject> roots;
@@ -165,7 +166,7 @@ private:
     };
 
     void error(std::string location, std::string reason) {
-        errors_.push_back({file_, std::move(location), std::move(reason)});
+        report(errors_, {file_, std::move(location), std::move(reason)});
     }
     void expected(std::string location, const std::string& what, const Json& found) {
         error(std::move(location), "expected " + what + ", found " + describe(found));
@@ -215,7 +216,9 @@ private:
                 break;
         }
         p.state = Prefab::Parsing;
+        const std::size_t before = spent_, prefabsBefore = prefabBytes_;
         std::optional<WrittenObject> node = parseObject(*p.json, p.pointer, name);
+        prefabBytes_ = prefabsBefore + (spent_ - before);
         p.state = node ? Prefab::Parsed : Prefab::Failed;
         if (node) p.node = std::move(*node);
         return node ? &p.node : nullptr;
@@ -231,22 +234,36 @@ private:
                           std::to_string(kMaxNesting) + " levels");
             return std::nullopt;
         }
+        const std::size_t before = spent_, prefabsBefore = prefabBytes_;
         ++nesting_;
         std::optional<WrittenObject> n = parseObjectKeys(j, at, prefabName);
         --nesting_;
         if (n && !measure(*n, at)) return std::nullopt;
+        // What the tree took, less the prefabs first parsed inside it, which are not part of it.
+        if (n) n->bytes = (spent_ - before) - (prefabBytes_ - prefabsBefore);
         return n;
     }
 
     // Counts `objects` more made for the scene; false, with one error for the scene, once they
     // are more than kMaxObjects, after which nothing more is parsed.
     bool spend(std::size_t objects, const std::string& at) {
-        if (tooMany_) return false;
+        if (stopped_) return false;
         made_ += objects;
         if (made_ <= kMaxObjects) return true;
         error(at, "the scene makes more than " + std::to_string(kMaxObjects) +
                       " objects (prefab contents and every instance's copy included)");
-        tooMany_ = true;
+        stopped_ = true;
+        return false;
+    }
+
+    // Spends `bytes` made at `at` from the budget; false, with one error for the scene, once it
+    // is spent, after which nothing more is parsed.
+    bool spendBytes(std::size_t bytes, const std::string& at) {
+        if (stopped_) return false;
+        spent_ += bytes;
+        if (budget_.spend(bytes)) return true;
+        error(at, LoadBudget::reason());
+        stopped_ = true;
         return false;
     }
 
@@ -270,6 +287,7 @@ private:
             expected(at, "an object {\"name\": ...}", j);
             return std::nullopt;
         }
+        if (!spendBytes(sizeof(WrittenObject) + at.size(), at)) return std::nullopt;
         WrittenObject n;
         bool isInstance = false, instanced = false;
         if (auto it = j.find("prefab"); it != j.end()) {
@@ -278,7 +296,8 @@ private:
                 expected(pointerTo(at, "prefab"), "the name of a prefab", *it);
             } else if (const WrittenObject* base =
                            prefab(it->get<std::string>(), pointerTo(at, "prefab"));
-                       base && spend(base->count, at)) {
+                       base && spend(base->count, at) &&
+                       spendBytes(base->bytes + base->count * at.size(), at)) {
                 n = *base;
                 markInstance(n, at);
                 instanced = true;
@@ -294,7 +313,7 @@ private:
             } else if (it->get_ref<const std::string&>().find('/') != std::string::npos) {
                 error(where, "a name cannot contain '/', which separates the names of a path: " +
                                  describe(*it));
-            } else {
+            } else if (spendBytes(it->get_ref<const std::string&>().size(), where)) {
                 n.name = it->get<std::string>();
             }
         } else if (!prefabName.empty()) {
@@ -350,7 +369,8 @@ private:
                         const std::string& at) {
         if (key == "tag") {
             if (value.is_string()) {
-                n.tag = value.get<std::string>();
+                if (spendBytes(value.get_ref<const std::string&>().size(), at))
+                    n.tag = value.get<std::string>();
             } else {
                 expected(at, "a tag (a string)", value);
             }
@@ -409,6 +429,7 @@ private:
                   "unknown component type '" + typeKey->get<std::string>() + "'");
             return std::nullopt;
         }
+        if (!spendBytes(sizeof(WrittenComponent), at)) return std::nullopt;
         WrittenComponent c{type, true, {}};
         for (const auto& [key, value] : j.items()) {
             if (key == "type") continue;
@@ -438,6 +459,10 @@ private:
     // `range` holds for the numbers of the value, and of each element of an array.
     std::optional<WrittenValue> parseValue(const FieldType& type, const FieldRange& range,
                                            const Json& j, const std::string& at) {
+        if (!spendBytes(sizeof(WrittenValue) + at.size() +
+                            (j.is_string() ? j.get_ref<const std::string&>().size() : 0),
+                        at))
+            return std::nullopt;
         WrittenValue s;
         s.pointer = at;
         auto plain = [&](Value v) {
@@ -569,19 +594,22 @@ private:
     }
 
     std::string file_;
+    LoadBudget& budget_;
     std::vector<SceneError>& errors_;
     std::unordered_map<std::string, Prefab> prefabs_;
     std::vector<std::string> prefabOrder_;  // file order
     std::size_t made_ = 0;                  // objects made so far, copies included
-    bool tooMany_ = false;  // more than kMaxObjects: the rest of the file is not parsed
+    std::size_t spent_ = 0;                 // bytes spent by the parser so far
+    std::size_t prefabBytes_ = 0;           // of those, spent by the first parse of a prefab
+    bool stopped_ = false;  // a limit is reached: the rest of the file is not parsed
     int nesting_ = 0;       // parseObject calls under way
 };
 
 }  // namespace
 
 std::vector<WrittenObject> parseScene(const std::string& file, const Json& root,
-                                      std::vector<SceneError>& errors) {
-    return Parser(file, errors).parseScene(root);
+                                      LoadBudget& budget, std::vector<SceneError>& errors) {
+    return Parser(file, budget, errors).parseScene(root);
 }
 
 }  // namespace engine::scenefile

@@ -57,29 +57,38 @@ bool isKindOf(const TypeInfo& have, const TypeInfo* wanted) {
 // --- Placing the objects ---
 
 void ScenePlan::place(std::vector<WrittenObject> roots, const std::string& file,
-                      std::vector<SceneError>& errors) {
+                      LoadBudget& budget, std::vector<SceneError>& errors) {
     roots_ = std::move(roots);
-    for (WrittenObject& n : roots_) flatten(n, -1, errors, file);
+    if (budget.exhausted()) return;  // said where the parser crossed it
+    for (WrittenObject& n : roots_)
+        if (!flatten(n, -1, file, budget, errors)) return;
 }
 
-void ScenePlan::flatten(WrittenObject& n, int parent, std::vector<SceneError>& errors,
-                        const std::string& file) {
+bool ScenePlan::flatten(WrittenObject& n, int parent, const std::string& file,
+                        LoadBudget& budget, std::vector<SceneError>& errors) {
     int index = static_cast<int>(nodes_.size());
     std::string path =
         parent < 0 ? n.name : nodes_[static_cast<std::size_t>(parent)].path + "/" + n.name;
+    // The path is kept twice (the node's and the index's key), with a node of the index.
+    if (!budget.spend(sizeof(Node) + 2 * (sizeof(std::string) + path.size()) + 32)) {
+        report(errors, {file, n.pointer, LoadBudget::reason()});
+        return false;
+    }
     auto [it, fresh] = byPath_.emplace(path, index);
     if (!fresh) {
         const WrittenObject& first = *nodes_[static_cast<std::size_t>(it->second)].written;
-        errors.push_back({file, n.pointer,
-                          "two objects at path '" + path + "' (the first at " + first.pointer +
+        report(errors, {file, n.pointer,
+                        "two objects at path '" + path + "' (the first at " + first.pointer +
                               "): sibling names must differ" + instanceNote(n, n.pointer)});
     }
     if (n.persistent && parent >= 0)
-        errors.push_back({file, n.pointer,
-                          "only root objects can be persistent ('" + path + "' has a parent)" +
+        report(errors, {file, n.pointer,
+                        "only root objects can be persistent ('" + path + "' has a parent)" +
                               instanceNote(n, n.pointer)});
     nodes_.push_back({&n, parent, std::move(path)});
-    for (WrittenObject& child : n.children) flatten(child, index, errors, file);
+    for (WrittenObject& child : n.children)
+        if (!flatten(child, index, file, budget, errors)) return false;
+    return true;
 }
 
 // --- Paths and references ---
@@ -137,7 +146,8 @@ void ScenePlan::resolve(WrittenValue& v, int holder, std::vector<SceneError>& er
     v.node = lookup(v.path, holder);
     if (v.node < 0) {
         std::string note = v.path.starts_with(".") ? " from '" + from.path + "'" : "";
-        errors.push_back(
+        report(
+            errors,
             {file, v.pointer,
              "no object at path '" + v.path + "'" + note + instanceNote(*from.written, v.pointer)});
         return;
@@ -151,8 +161,8 @@ void ScenePlan::resolve(WrittenValue& v, int holder, std::vector<SceneError>& er
             return;
         }
     }
-    errors.push_back({file, v.pointer,
-                      "'" + target.path + "' has no " +
+    report(errors, {file, v.pointer,
+                    "'" + target.path + "' has no " +
                           (v.wanted ? v.wanted->name : std::string("component")) +
                           instanceNote(*from.written, v.pointer)});
 }

@@ -150,6 +150,115 @@ TEST_F(LimitsTest, PrefabsMadeOfPrefabsNestOnlySoDeep) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The load budget: bytes, not only objects
+// ---------------------------------------------------------------------------------------------
+
+// A list of `n` numbers: "1, 1, ..."
+std::string numbers(int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += i ? ", 1" : "1";
+    return out;
+}
+
+// `n` children, each an instance of `prefab`.
+std::string instances(const std::string& prefab, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += std::string(i ? ", " : "") + R"({"name": "C)" + std::to_string(i) +
+               R"(", "prefab": ")" + prefab + "\"}";
+    return out;
+}
+
+TEST_F(LimitsTest, CopiesThatMultiplyBytesAreStoppedAtTheBudget) {
+    // A leaf of 2,000 numbers, three levels of 20 copies: 8,421 objects, under the object limit,
+    // and 16 million values; a 14 KB file once aborted above 5.8 GB.
+    std::vector<engine::SceneError> errors = refused(
+        R"({"prefabs": {"Leaf": {"components": [{"type": "Actor", "weights": [)" + numbers(2000) +
+        R"(]}]}, "Mid": {"children": [)" + instances("Leaf", 20) +
+        R"(]}, "Top": {"children": [)" + instances("Mid", 20) +
+        R"(]}}, "objects": [{"name": "Bomb", "children": [)" + instances("Top", 20) + "]}]}");
+    ASSERT_EQ(errors.size(), 1u) << joined(errors);
+    EXPECT_THAT(errors[0].location, StartsWith("/prefabs/Top/children/"));
+    EXPECT_THAT(errors[0].reason, HasSubstr("more than the loader's budget of 64 MB here"));
+    EXPECT_THAT(errors[0].text(), StartsWith(scenes.fileOf("Bad").string() + ": /prefabs/Top"));
+
+    // A 100 KB text copied by each instance.
+    errors = refused(R"({"prefabs": {"Sign": {"components": [{"type": "Actor", "label": ")" +
+                     std::string(100000, 'x') + R"("}]}}, "objects": [{"name": "Street",
+                     "children": [)" +
+                     instances("Sign", 2000) + "]}]}");
+    ASSERT_EQ(errors.size(), 1u) << joined(errors);
+    EXPECT_THAT(errors[0].location, StartsWith("/objects/0/children/"));
+    EXPECT_THAT(errors[0].reason, HasSubstr("budget of 64 MB"));
+
+    // The same prefabs with few copies load.
+    write(scenes.fileOf("Fair"),
+          R"({"prefabs": {"Leaf": {"components": [{"type": "Actor", "weights": [)" +
+              numbers(2000) + R"(]}]}, "Mid": {"children": [)" + instances("Leaf", 20) +
+              R"(]}}, "objects": [{"name": "Town", "children": [)" + instances("Mid", 3) +
+              "]}]}");
+    EXPECT_TRUE(scenes.loadNow("Fair")) << joined(scenes.validate("Fair"));
+    EXPECT_EQ(actorAt("Town/C2/C19").weights.size(), 2000u);
+}
+
+TEST_F(LimitsTest, ObjectPathsCountAgainstTheBudget) {
+    // Names of 20 KB in a chain of 40: each object's path holds every name above it, so the
+    // paths of three copies take some 100 MB, where their objects take 2.4 MB.
+    std::string chain = R"({"name": ")" + std::string(20000, 'n') + "\"}";
+    for (int i = 0; i < 39; ++i)
+        chain = R"({"name": ")" + std::string(20000, 'n') + R"(", "children": [)" + chain + "]}";
+    std::vector<engine::SceneError> errors =
+        refused(R"({"prefabs": {"Chain": )" + chain + R"(}, "objects": [)" +
+                [] {
+                    std::string out;
+                    for (int i = 0; i < 3; ++i)
+                        out += std::string(i ? ", " : "") + R"({"name": "R)" + std::to_string(i) +
+                               R"(", "prefab": "Chain"})";
+                    return out;
+                }() +
+                "]}");
+    ASSERT_EQ(errors.size(), 1u) << joined(errors);
+    EXPECT_THAT(errors[0].reason, HasSubstr("budget of 64 MB"));
+}
+
+TEST_F(LimitsTest, AFileLargerThanTheBudgetIsNotRead) {
+    write(scenes.fileOf("Bad"), R"({"objects": [{"name": "A"}]})");
+    std::filesystem::resize_file(scenes.fileOf("Bad"), (std::uintmax_t{64} << 20) + 1);
+    std::vector<engine::SceneError> errors = scenes.validate("Bad");
+    ASSERT_EQ(errors.size(), 1u) << joined(errors);
+    EXPECT_EQ(errors[0].location, "");
+    EXPECT_THAT(errors[0].reason,
+                HasSubstr("the file holds 67108865 bytes, more than the loader's budget of 64 MB"));
+}
+
+TEST_F(LimitsTest, ManyMistakesAreListedUpToALimit) {
+    std::string keys;
+    for (int i = 0; i < 5000; ++i) keys += ", \"k" + std::to_string(i) + "\": 1";
+    std::vector<engine::SceneError> errors =
+        refused(R"({"objects": [{"name": "A", "components": [{"type": "Actor")" + keys + "}]}]}");
+    ASSERT_EQ(errors.size(), 101u);
+    EXPECT_EQ(errors[0].location, "/objects/0/components/0/k0");
+    EXPECT_EQ(errors[99].location, "/objects/0/components/0/k99");
+    EXPECT_EQ(errors[100].reason, "more than 100 problems: the rest are not listed");
+}
+
+// One object of many keys: read in linear time (the bench's BM_SceneObjectKeys shows it), and a
+// key written twice is still found wherever it is.
+TEST_F(LimitsTest, AKeyWrittenTwiceIsFoundInObjectsLargeAndSmall) {
+    for (int keys : {2, 15, 16, 17, 200000}) {
+        SCOPED_TRACE(keys);
+        std::string set;
+        for (int i = 0; i < keys; ++i) set += ", \"k" + std::to_string(i) + "\": 1";
+        std::vector<engine::SceneError> errors =
+            refused(R"({"prefabs": {"P": {}}, "objects": [{"prefab": "P", "set": {"x": 0)" + set +
+                    ", \"k" + std::to_string(keys - 1) + "\": 2}}]}");
+        ASSERT_EQ(errors.size(), 1u) << joined(errors);
+        EXPECT_EQ(errors[0].location, "/objects/0/set/k" + std::to_string(keys - 1));
+        EXPECT_THAT(errors[0].reason, HasSubstr("is written twice in this object"));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // The ranges the engine's components declare
 // ---------------------------------------------------------------------------------------------
 

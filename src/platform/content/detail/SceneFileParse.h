@@ -50,11 +50,12 @@ struct WrittenObject {
     std::string instance;   // the outermost prefab instance this object comes from, if any
     std::size_t count = 1;  // objects in this tree, itself included
     int height = 1;         // levels of objects in this tree, itself included
+    std::size_t bytes = 0;  // what this tree took from the load budget: what a copy takes
 };
 
-// The root objects of a scene document, prefab instances expanded; each problem is added to
-// `errors` (as from `file`), and what holds one is left out.
+// The root objects of a scene document, prefab instances expanded, spending from `budget`; each
+// problem is added to `errors` (as from `file`), and what holds one is left out.
 std::vector<WrittenObject> parseScene(const std::string& file, const Json& root,
-                                      std::vector<SceneError>& errors);
+                                      LoadBudget& budget, std::vector<SceneError>& errors);
 
 }  // namespace engine::scenefile

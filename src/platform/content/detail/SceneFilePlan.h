@@ -14,9 +14,9 @@ namespace engine::scenefile {
 // path from the scene root.
 class ScenePlan {
 public:
-    // Takes the parsed roots. Two objects at one path, and a persistent object with a parent, are
-    // errors.
-    void place(std::vector<WrittenObject> roots, const std::string& file,
+    // Takes the parsed roots, spending their paths from `budget`. Two objects at one path, and a
+    // persistent object with a parent, are errors.
+    void place(std::vector<WrittenObject> roots, const std::string& file, LoadBudget& budget,
                std::vector<SceneError>& errors);
     // Turns the path of every reference into the object, and the component, it names.
     void resolve(const std::string& file, std::vector<SceneError>& errors);
@@ -32,8 +32,9 @@ private:
         std::string path;
     };
 
-    void flatten(WrittenObject& n, int parent, std::vector<SceneError>& errors,
-                 const std::string& file);
+    // False once the budget is spent.
+    bool flatten(WrittenObject& n, int parent, const std::string& file, LoadBudget& budget,
+                 std::vector<SceneError>& errors);
     int lookup(const std::string& path, int holder) const;
     void resolve(WrittenValue& v, int holder, std::vector<SceneError>& errors,
                  const std::string& file);
