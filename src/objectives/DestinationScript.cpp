@@ -4,13 +4,13 @@
 
 #include "level/GameManager.h"
 #include "level/Manager.h"
+#include "objectives/StopListener.h"
 #include "objectives/StudentWalk.h"
 #include "platform/anim/Animation.h"
 #include "platform/minimap/MiniMap.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "presentation/BusDoor.h"
 
 namespace {
 constexpr float kBrakeDrag = 5.0f;
@@ -56,7 +56,7 @@ engine::Sequence DestinationScript::controlDestination() {
     Manager& manager = levelManager();
     manager.Cars[manager.Currentcar] = replacement;
     GameManager::Instance->miniMap->component<engine::MiniMap>().follow(replacement);
-    BusDoor::doorOpened();
+    StopListener::tellPlayerBus([](StopListener& bus) { bus.busExchanged(); });
     fade("Fade_In");
     co_await engine::seconds(1);
 
@@ -237,7 +237,8 @@ engine::Sequence DestinationScript::endLevel() {
 
 void DestinationScript::reflect(engine::TypeBuilder<DestinationScript>& t) {
     t.field("destination", &DestinationScript::destination)
-        .field("next", &DestinationScript::next).optional()
+        .field("next", &DestinationScript::next)
+        .optional()
         .field("statement", &DestinationScript::statement)
         .field("destMesh", &DestinationScript::destMesh)
         .field("fuel", &DestinationScript::fuel)

@@ -6,12 +6,12 @@
 // say, and is removed by the first of those sequences to finish.
 
 #include "platform/core/Engine.h"
-#include "presentation/ImageFader.h"
+#include "platform/ui/ImageFader.h"
 
 class Parking : public engine::Component {
 public:
     engine::Ref<engine::SceneObject> nextCheckpoint;  // switched on by a checkpoint zone
-    engine::Ref<ImageFader> IF;                       // the level-complete banner (finish)
+    engine::Ref<engine::ImageFader> IF;               // the level-complete banner (finish)
     bool NoPoint = false;                             // true: action zone
     engine::CheckedArray<engine::Ref<engine::SceneObject>> EnableObjects;  // on, just after entry
     engine::CheckedArray<engine::Ref<engine::SceneObject>> DisableObject;  // then off

@@ -2,8 +2,8 @@
 
 #include "level/GameManager.h"
 #include "level/Manager.h"
+#include "objectives/StopListener.h"
 #include "objectives/StudentWalk.h"
-#include "presentation/BusDoor.h"
 
 namespace {
 constexpr double kControlsDelay = 0.1;
@@ -23,6 +23,10 @@ void Pick_Drop::switchLists() {
 }
 
 engine::Sequence Pick_Drop::controlPickUp() {
+    const auto tellBoarding = [this] {
+        StopListener::tellPlayerBus(
+            [this](StopListener& bus) { bus.childrenBoarding(objectRef()); });
+    };
     i = 0;
     GameManager::Instance->rccCanvas->setActive(false);
     co_await engine::seconds(kControlsDelay);
@@ -34,7 +38,7 @@ engine::Sequence Pick_Drop::controlPickUp() {
         for (; i < Passengers.size(); ++i)
             StudentWalk::sendOn(Passengers[i], i,
                                 i > 0 ? Passengers[i - 1] : engine::Ref<engine::SceneObject>{});
-        BusDoor::childrenBoarding(objectRef());
+        tellBoarding();
         switchLists();
         fade("Fade_In");
         co_await engine::seconds(kWalkBeforeLeaving);
@@ -44,7 +48,7 @@ engine::Sequence Pick_Drop::controlPickUp() {
         co_await engine::seconds(kDarkening);
         for (int turn = 0; l < Passengers.size(); ++l, ++turn)
             StudentWalk::sendOff(Passengers[l], turn);
-        BusDoor::childrenBoarding(objectRef());
+        tellBoarding();
         switchLists();
         fade("Fade_In");
         co_await engine::seconds(kWalkBeforeLeaving);

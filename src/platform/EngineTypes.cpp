@@ -15,6 +15,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageFader.h"
 #include "platform/ui/RectLayout.h"
 #include "platform/ui/Text.h"
 #include "platform/vehicle/DrivingCamera.h"
@@ -29,6 +30,7 @@ void registerEngineTypes() {
     r.add<RectLayout>("RectLayout");
     r.add<CanvasGroup>("CanvasGroup");
     r.add<Image>("Image");
+    r.add<ImageFader>("ImageFader");
     r.add<Text>("Text");
     r.add<Button>("Button");
     r.add<BackAction>("BackAction");

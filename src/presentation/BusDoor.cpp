@@ -4,22 +4,14 @@
 #include <cmath>
 
 #include "platform/physics/Rigidbody.h"
-#include "platform/vehicle/VehicleController.h"
 #include "presentation/BusSound.h"
 
-engine::Ref<BusDoor> BusDoor::ofPlayer() {
-    const engine::Ref<engine::VehicleController> bus = engine::VehicleController::player();
-    return bus ? bus->object().getComponent<BusDoor>() : engine::Ref<BusDoor>{};
-}
-
 void BusDoor::childrenBoarding(engine::Ref<engine::SceneObject> stop) {
-    const engine::Ref<BusDoor> door = ofPlayer();
-    if (door && stop && !(door->open_ && door->stop_ == stop)) door->open(stop);
+    if (stop && !(open_ && stop_ == stop)) open(stop);
 }
 
-void BusDoor::doorOpened() {
-    const engine::Ref<BusDoor> door = ofPlayer();
-    if (door && !door->open_) door->open({});
+void BusDoor::busExchanged() {
+    if (!open_) open({});
 }
 
 void BusDoor::open(engine::Ref<engine::SceneObject> stop) {

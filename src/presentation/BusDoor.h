@@ -9,9 +9,10 @@
 // door sound, the children's voices while they board), so that what is seen and what is heard
 // cannot disagree. Only the player's bus is told of the stops.
 
+#include "objectives/StopListener.h"
 #include "platform/core/Engine.h"
 
-class BusDoor : public engine::Component {
+class BusDoor : public engine::Component, public StopListener {
 public:
     engine::Ref<engine::SceneObject> frontLeaf;  // hinged at its front edge, closing backwards
     engine::Ref<engine::SceneObject> rearLeaf;   // hinged at its rear edge, closing forwards
@@ -21,11 +22,10 @@ public:
     float openSeconds = 0.5f;                    // game time to open, and to close
     float movingOff = 1;  // m/s: an exchanged bus closes its door once faster than this
 
-    // Hooks of the stops, for the player's bus (nothing happens when it has no BusDoor): children
-    // board at this zone, and the door stays open until the zone is gone; a stop has exchanged
-    // the bus, and the new one opens its door.
-    static void childrenBoarding(engine::Ref<engine::SceneObject> stop);
-    static void doorOpened();
+    // What the stops tell the player's bus: children board at this zone, and the door stays open
+    // until the zone is gone; a stop has exchanged the bus, and the new one opens its door.
+    void childrenBoarding(engine::Ref<engine::SceneObject> stop) override;
+    void busExchanged() override;
 
     bool isOpen() const { return open_; }      // opening or open
     float openness() const { return shown_; }  // 0 closed .. 1 wide open, as drawn
@@ -37,7 +37,6 @@ public:
     static void reflect(engine::TypeBuilder<BusDoor>& t);
 
 private:
-    static engine::Ref<BusDoor> ofPlayer();
     void open(engine::Ref<engine::SceneObject> stop);
     void close();
     void pose();

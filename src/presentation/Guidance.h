@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "objectives/ObjectiveZones.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Text.h"
-#include "presentation/ObjectiveZones.h"
 
 class Guidance : public engine::Component {
 public:

@@ -6,7 +6,6 @@
 #include "presentation/CutScene.h"
 #include "presentation/CutSceneMan.h"
 #include "presentation/Guidance.h"
-#include "presentation/ImageFader.h"
 #include "presentation/Patrol.h"
 #include "presentation/RotateCamera.h"
 #include "presentation/T_Text.h"
@@ -23,7 +22,6 @@ void registerPresentationTypes() {
     r.add<carRotator>("carRotator");
     r.add<WheelRotator>("WheelRotator");
     r.add<RotateCamera>("RotateCamera");
-    r.add<ImageFader>("ImageFader");
     r.add<Patrol>("Patrol");
     r.add<Guidance>("Guidance");
     r.add<BusSound>("BusSound");

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers shared by the objectives tests: fixed 1/60 s frames, watches that note in game time
-// when things first happen, and a plain world fixture for the components that need no level.
+// Helpers shared by the objectives tests: the frames of tests/support, and a plain world fixture
+// for the components that need no level.
 
 #include <gtest/gtest.h>
 
@@ -14,67 +14,20 @@
 #include "GameTypes.h"
 #include "platform/core/Engine.h"
 #include "support/EngineTest.h"
+#include "support/Frames.h"
 
 namespace objectivestest {
 
-inline constexpr double kFrame = 1.0 / 60;
-// Times are measured in whole frames: two times agree within half a frame.
-inline constexpr double kHalfFrame = kFrame / 2;
-inline constexpr double kNever = std::numeric_limits<double>::infinity();
+using testsupport::errorsMentioning;
+using testsupport::expectTime;
+using testsupport::framesIn;
+using testsupport::kFrame;
+using testsupport::kHalfFrame;
+using testsupport::kNever;
+using testsupport::Watches;
 // A fader cycle takes its nominal time plus a few frames: the scheduled start, the frame in which
 // each ramp sees its bound, the 0-second wait, and a float step or two short of the bound.
 inline constexpr double kCycleSlack = 6 * kFrame;
-
-// Named conditions watched frame by frame.
-using Watches = std::vector<std::pair<std::string, std::function<bool()>>>;
-
-// The frames that make `seconds` while time runs at scale 1.
-inline int framesIn(double seconds) { return static_cast<int>(seconds / kFrame + 0.5); }
-
-// Runs the frames of `seconds` and returns, for each watch, the game time (counted from the call)
-// at the end of the first frame after which it held, or kNever. Counting frames rather than game
-// time, it ends even when something stops the time.
-inline std::map<std::string, double> watch(engine::World& w, double seconds,
-                                           const Watches& watches) {
-    std::map<std::string, double> first;
-    for (const auto& [name, holds] : watches) first[name] = kNever;
-    const double start = w.time().gameTime;
-    for (int f = framesIn(seconds); f > 0; --f) {
-        w.frame(kFrame);
-        for (const auto& [name, holds] : watches)
-            if (first[name] == kNever && holds()) first[name] = w.time().gameTime - start;
-    }
-    return first;
-}
-
-// Runs frames until `holds`, at most the frames of `limit` seconds; returns the game time taken,
-// or kNever.
-inline double timeUntil(engine::World& w, const std::function<bool()>& holds, double limit) {
-    const double start = w.time().gameTime;
-    for (int f = framesIn(limit); f > 0; --f) {
-        w.frame(kFrame);
-        if (holds()) return w.time().gameTime - start;
-    }
-    return kNever;
-}
-
-// Checks a watched time: an event expected never must not have happened; any other within
-// `slack`.
-inline void expectTime(const std::string& what, double actual, double expected,
-                       double slack = kHalfFrame) {
-    if (expected == kNever) {
-        EXPECT_EQ(actual, kNever) << what << " happened";
-    } else {
-        EXPECT_NEAR(actual, expected, slack) << what;
-    }
-}
-
-inline int errorsMentioning(const std::string& text) {
-    int n = 0;
-    for (const engine::LogLine& line : engine::log().lines())
-        if (line.level == engine::LogLevel::Error && line.text.find(text) != std::string::npos) ++n;
-    return n;
-}
 
 inline bool allActive(const std::vector<engine::Ref<engine::SceneObject>>& list, bool active) {
     for (const auto& o : list)
@@ -99,15 +52,13 @@ protected:
     }
 
     double now() const { return w.time().gameTime; }
-    void frames(int n) {
-        for (int f = 0; f < n; ++f) w.frame(kFrame);
-    }
-    void runFor(double seconds) { frames(framesIn(seconds)); }
+    void frames(int n) { testsupport::runFrames(w, n); }
+    void runFor(double seconds) { testsupport::runFor(w, seconds); }
     std::map<std::string, double> watch(double seconds, const Watches& watches) {
-        return objectivestest::watch(w, seconds, watches);
+        return testsupport::watch(w, seconds, watches);
     }
     double timeUntil(const std::function<bool()>& holds, double limit) {
-        return objectivestest::timeUntil(w, holds, limit);
+        return testsupport::timeUntil(w, holds, limit);
     }
 };
 

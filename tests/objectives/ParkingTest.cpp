@@ -7,7 +7,7 @@
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/CanvasGroup.h"
-#include "presentation/ImageFader.h"
+#include "platform/ui/ImageFader.h"
 
 namespace objectivestest {
 namespace {
@@ -39,7 +39,7 @@ protected:
 
         banner = make("LevelCompleteBanner", {}, false);
         add<engine::CanvasGroup>(banner).alpha = 0;
-        parking->IF = banner->addComponent<ImageFader>();
+        parking->IF = banner->addComponent<engine::ImageFader>();
 
         car = make("Car");
         car->tag = "Auto";

@@ -56,10 +56,10 @@ protected:
     // Frames of `seconds` at scale 1: ends even when a panel stops the time.
     void runFor(double seconds) { frames(framesIn(seconds)); }
     std::map<std::string, double> watch(double seconds, const Watches& watches) {
-        return objectivestest::watch(w, seconds, watches);
+        return testsupport::watch(w, seconds, watches);
     }
     double timeUntil(const std::function<bool()>& holds, double limit) {
-        return objectivestest::timeUntil(w, holds, limit);
+        return testsupport::timeUntil(w, holds, limit);
     }
 };
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "objectives/StopListener.h"
 #include "presentation/BrakeLights.h"
 #include "presentation/BusDoor.h"
 #include "presentation/BusSound.h"
@@ -57,13 +58,21 @@ protected:
                    turned({0, 0, -1}, 10 + d.armAngle * eased), when + ": stop arm");
     }
 
+    // What the stops tell the player's bus, as they tell it.
+    static void tellBoarding(Ref<SceneObject> at) {
+        StopListener::tellPlayerBus([&](StopListener& l) { l.childrenBoarding(at); });
+    }
+    static void tellExchanged() {
+        StopListener::tellPlayerBus([](StopListener& l) { l.busExchanged(); });
+    }
+
     Ref<BusDoor> door;
     Ref<SceneObject> stop;
 };
 
 TEST_F(BusDoorTest, OpensAtABoardingStopAndClosesWhenTheStopIsGone) {
     expectSwung(0, "before the stop");
-    BusDoor::childrenBoarding(stop);
+    tellBoarding(stop);
     EXPECT_TRUE(door->isOpen());
     EXPECT_EQ(count("door"), 1) << "the door sound as it starts to open";
     EXPECT_TRUE(sounding("voices"));
@@ -78,7 +87,7 @@ TEST_F(BusDoorTest, OpensAtABoardingStopAndClosesWhenTheStopIsGone) {
     expectSwung(1, "open");
     EXPECT_FLOAT_EQ(door->openness(), 1);
 
-    BusDoor::childrenBoarding(stop);  // the drop-off after the pick-up, at the same zone
+    tellBoarding(stop);  // the drop-off after the pick-up, at the same zone
     runFor(1);
     EXPECT_EQ(count("door"), 1) << "one opening for both";
     EXPECT_EQ(count("voices"), 1);
@@ -95,11 +104,11 @@ TEST_F(BusDoorTest, OpensAtABoardingStopAndClosesWhenTheStopIsGone) {
 }
 
 TEST_F(BusDoorTest, AnExchangedBusStandsWithItsDoorOpenUntilItMovesOff) {
-    BusDoor::doorOpened();
+    tellExchanged();
     EXPECT_TRUE(door->isOpen());
     EXPECT_EQ(count("door"), 1);
     EXPECT_EQ(count("voices"), 0) << "nobody boards here";
-    BusDoor::doorOpened();
+    tellExchanged();
     runFor(3);
     EXPECT_TRUE(door->isOpen()) << "standing, it waits";
     EXPECT_EQ(count("door"), 1);
@@ -115,7 +124,7 @@ TEST_F(BusDoorTest, AnExchangedBusStandsWithItsDoorOpenUntilItMovesOff) {
 }
 
 TEST_F(BusDoorTest, TheDoorStandsWhileTheGameStands) {
-    BusDoor::childrenBoarding(stop);
+    tellBoarding(stop);
     runFor(0.25);
     const float openness = door->openness();
     w.setTimeScale(0);
@@ -141,8 +150,8 @@ TEST_F(BusDoorTest, OnlyThePlayersBusHearsOfTheStops) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         r.setUp(bus);
-        BusDoor::childrenBoarding(stop);
-        BusDoor::doorOpened();
+        tellBoarding(stop);
+        tellExchanged();
         runFor(1);
         EXPECT_FALSE(door->isOpen());
         EXPECT_EQ(count("door"), 0);
@@ -150,14 +159,14 @@ TEST_F(BusDoorTest, OnlyThePlayersBusHearsOfTheStops) {
         bus->setActive(true);
         frames(1);
     }
-    BusDoor::childrenBoarding({});  // not at a stop
+    tellBoarding({});  // not at a stop
     runFor(1);
     EXPECT_FALSE(door->isOpen());
     EXPECT_EQ(count("door"), 0);
 }
 
 TEST_F(BusDoorTest, ABusTakenOutOfPlayStandsClosed) {
-    BusDoor::childrenBoarding(stop);
+    tellBoarding(stop);
     runFor(1);
     bus->setActive(false);  // exchanged for another behind the dark screen
     bus->setActive(true);

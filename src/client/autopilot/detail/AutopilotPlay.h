@@ -18,8 +18,8 @@
 
 #include "client/autopilot/Autopilot.h"
 #include "client/autopilot/AutopilotRoute.h"
+#include "objectives/ObjectiveZones.h"
 #include "platform/core/Engine.h"
-#include "presentation/ObjectiveZones.h"
 
 class CLManager;
 class CutScene;

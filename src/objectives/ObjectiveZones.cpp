@@ -1,4 +1,4 @@
-#include "presentation/ObjectiveZones.h"
+#include "objectives/ObjectiveZones.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,19 +1,48 @@
 // The canvas fader: one fade-in, hold and fade-out cycle per start, on scaled game time.
 
-#include "objectives/ObjectivesTest.h"
-#include "platform/ui/CanvasGroup.h"
-#include "presentation/ImageFader.h"
+#include <gtest/gtest.h>
 
-namespace objectivestest {
+#include <functional>
+#include <string>
+
+#include "platform/core/Engine.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/ImageFader.h"
+#include "support/EngineTest.h"
+#include "support/Frames.h"
+
+namespace uitest {
 namespace {
 
-constexpr const char* kFadeOutLine = "During fade Out";
+using engine::ImageFader;
+using testsupport::errorsMentioning;
+using testsupport::kFrame;
 
-class ImageFaderTest : public WorldTest {
+constexpr const char* kFadeOutLine = "During fade Out";
+// A cycle takes its nominal time plus a few frames: the scheduled start, the frame in which each
+// ramp sees its bound, the 0-second wait, and a float step or two short of the bound.
+constexpr double kCycleSlack = 6 * kFrame;
+
+class ImageFaderTest : public testsupport::EngineTest {
 protected:
+    engine::Ref<engine::SceneObject> make(const std::string& name, bool active) {
+        engine::Ref<engine::SceneObject> o = w.createObject(name);
+        o->setActive(active);
+        return o;
+    }
+    template <class T>
+    T& add(engine::Ref<engine::SceneObject> o) {
+        return o->addComponent<T>().get();
+    }
+    double now() const { return w.time().gameTime; }
+    void frames(int n) { testsupport::runFrames(w, n); }
+    void runFor(double seconds) { testsupport::runFor(w, seconds); }
+    double timeUntil(const std::function<bool()>& holds, double limit) {
+        return testsupport::timeUntil(w, holds, limit);
+    }
     // A banner panel as the scenes have it: inactive, with a canvas group at `alpha`.
     ImageFader& banner(float alpha, bool active = false) {
-        panel = make("Banner", {}, active);
+        panel = make("Banner", active);
         group = &add<engine::CanvasGroup>(panel);
         group->alpha = alpha;
         return add<ImageFader>(panel);
@@ -136,7 +165,7 @@ TEST_F(ImageFaderTest, TimeScaleZeroHoldsTheRampAndTheHold) {
 }
 
 TEST_F(ImageFaderTest, WithoutACanvasGroupTheFadeEndsWithAnErrorAndThePanelStaysUp) {
-    panel = make("Banner", {}, false);
+    panel = make("Banner", false);
     ImageFader& fader = add<ImageFader>(panel);
     startByName(fader);
     runFor(8);
@@ -147,4 +176,4 @@ TEST_F(ImageFaderTest, WithoutACanvasGroupTheFadeEndsWithAnErrorAndThePanelStays
 }
 
 }  // namespace
-}  // namespace objectivestest
+}  // namespace uitest
