@@ -12,7 +12,8 @@ Animator& fader() { return levelManager().animator.get(); }
 
 void CutScene::reflect(TypeBuilder<CutScene>& t) {
     t.field("cutSceneCamera", &CutScene::cutSceneCamera)
-        .field("target", &CutScene::target).optional()
+        .field("target", &CutScene::target)
+        .optional()
         .field("forward", &CutScene::forward)
         .field("back", &CutScene::back)
         .field("left", &CutScene::left)

@@ -6,12 +6,15 @@ using namespace engine;
 
 void CutSceneMan::reflect(TypeBuilder<CutSceneMan>& t) {
     t.field("CutScene", &CutSceneMan::CutScene)
-        .field("animation", &CutSceneMan::animation).optional()
+        .field("animation", &CutSceneMan::animation)
+        .optional()
         .field("animator", &CutSceneMan::animator)
         .field("blackImg", &CutSceneMan::blackImg)
         .field("animCount", &CutSceneMan::animCount)
-        .field("gameManObj", &CutSceneMan::gameManObj).optional()
-        .field("manager", &CutSceneMan::manager).optional()
+        .field("gameManObj", &CutSceneMan::gameManObj)
+        .optional()
+        .field("manager", &CutSceneMan::manager)
+        .optional()
         .sequence("manageEnvironment", &CutSceneMan::manageEnvironment);
 }
 

@@ -18,6 +18,7 @@ void Patrol::GotoNextPoint() {
 void Patrol::reflect(engine::TypeBuilder<Patrol>& t) {
     t.field("points", &Patrol::points)
         .field("destPoint", &Patrol::destPoint)
-        .field("agent", &Patrol::agent).optional()
+        .field("agent", &Patrol::agent)
+        .optional()
         .op("GotoNextPoint", &Patrol::GotoNextPoint);
 }

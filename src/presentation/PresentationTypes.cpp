@@ -3,6 +3,7 @@
 #include "presentation/BrakeLights.h"
 #include "presentation/BusDoor.h"
 #include "presentation/BusSound.h"
+#include "presentation/BusWheel.h"
 #include "presentation/CutScene.h"
 #include "presentation/CutSceneMan.h"
 #include "presentation/Guidance.h"
@@ -21,6 +22,7 @@ void registerPresentationTypes() {
     r.add<TransformRigidBody>("TransformRigidBody");
     r.add<carRotator>("carRotator");
     r.add<WheelRotator>("WheelRotator");
+    r.add<BusWheel>("BusWheel");
     r.add<RotateCamera>("RotateCamera");
     r.add<Patrol>("Patrol");
     r.add<Guidance>("Guidance");

@@ -1,5 +1,5 @@
 #pragma once
-// Turns a car (a showroom turntable) about its own up axis at degreesPerSecond of game time.
+// Turns a car (a showroom turntable) about its own up axis at 30 degrees per second of game time.
 
 #include "platform/core/Engine.h"
 #include "platform/physics/Rigidbody.h"
@@ -7,7 +7,6 @@
 class carRotator : public engine::Component {
 public:
     engine::Ref<engine::Rigidbody> rb;  // the body on this object, taken at start
-    float degreesPerSecond = 30;
 
     void started() override;
     void update() override;

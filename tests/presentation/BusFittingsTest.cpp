@@ -13,7 +13,7 @@
 #include "presentation/BusDoor.h"
 #include "presentation/BusSound.h"
 #include "presentation/DrivenBus.h"
-#include "presentation/WheelRotator.h"
+#include "presentation/BusWheel.h"
 #include "support/Near.h"
 
 using namespace engine;
@@ -189,11 +189,11 @@ protected:
     Ref<SceneObject> wheel(const std::string& name, Vec3 at, bool steers) {
         Ref<SceneObject> o = piece(name, at);
         o->setLocalRotation(Quat::axisAngle({0, 1, 0}, 90));  // its z along the axle
-        WheelRotator& r = o->addComponent<WheelRotator>().get();
+        BusWheel& r = o->addComponent<BusWheel>().get();
         r.steers = steers;
         return o;
     }
-    float steerOf(const Ref<SceneObject>& o) { return o->component<WheelRotator>().steerAngle(); }
+    float steerOf(const Ref<SceneObject>& o) { return o->component<BusWheel>().steerAngle(); }
     // The wheel's own x: pointing backwards as mounted, a spoke of the wheel.
     Vec3 spoke(const Ref<SceneObject>& o) { return o->localRotation() * Vec3{1, 0, 0}; }
 

@@ -14,6 +14,7 @@
 #include "presentation/Patrol.h"
 #include "presentation/RotateCamera.h"
 #include "presentation/TransformRigidBody.h"
+#include "presentation/WheelRotator.h"
 #include "presentation/carRotator.h"
 #include "support/EngineTest.h"
 #include "support/Near.h"
@@ -107,15 +108,28 @@ TEST_F(Movers, TurntableTurnsAtItsSpeedAboutItsOwnUp) {
     car->setRotation(tilted);
     car->addComponent<Rigidbody>();
     carRotator& turntable = car->addComponent<carRotator>().get();
-    EXPECT_EQ(turntable.degreesPerSecond, 30);
-    turntable.degreesPerSecond = 18;
     frames(60);
     EXPECT_EQ(turntable.rb, car->getComponent<Rigidbody>());
-    expectSameRotation(car->rotation(), tilted * Quat::axisAngle({0, 1, 0}, 18),
+    expectSameRotation(car->rotation(), tilted * Quat::axisAngle({0, 1, 0}, 30),
                        "after one second");
     frames(120);
-    expectSameRotation(car->rotation(), tilted * Quat::axisAngle({0, 1, 0}, 54),
+    expectSameRotation(car->rotation(), tilted * Quat::axisAngle({0, 1, 0}, 90),
                        "after three seconds");
+}
+
+TEST_F(Movers, WheelTurnsHalfAboutItsOwnZEveryFrameEvenWhileTheGameStands) {
+    Ref<SceneObject> wheel = w.createObject("Wheel");
+    const Quat mount = Quat::axisAngle({0, 1, 0}, 90);  // its own z is world +x
+    wheel->setRotation(mount);
+    wheel->addComponent<WheelRotator>();
+    frames(1);
+    expectSameRotation(wheel->rotation(), mount * Quat::axisAngle({0, 0, 1}, 180), "one frame");
+    frames(1);
+    expectSameRotation(wheel->rotation(), mount, "two frames: a whole turn");
+    w.setTimeScale(0);
+    frames(1);
+    expectSameRotation(wheel->rotation(), mount * Quat::axisAngle({0, 0, 1}, 180),
+                       "a frame at time scale 0");
 }
 
 TEST_F(Movers, CameraCirclesTheTargetsCurrentPositionAboutTheVertical) {
