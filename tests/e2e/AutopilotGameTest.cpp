@@ -62,7 +62,7 @@ TEST_P(WholeGame, TheAutopilotWinsEveryLevelInOrderByDrivingFromAnEmptyStore) {
                          pilot.gameSeconds() < kGameTimeLimit;
              ++i)
             game.frame();
-        std::cout << pilot.summary() << std::endl;
+        std::cout << pilot.summary() << " in " << pilot.speed() << std::endl;
 
         // A failure names the level and the objective where the autopilot stopped.
         ASSERT_EQ(pilot.outcome(), Autopilot::Outcome::Won)

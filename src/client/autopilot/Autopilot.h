@@ -50,8 +50,11 @@ public:
     // Seconds of game time and of wall time it has played.
     double gameSeconds() const;
     double wallSeconds() const;
-    // One line: the outcome, the levels won and how much faster than real time the game ran.
+    // One line: the outcome, the levels won and the game time played, as the log keeps it; nothing
+    // measured, so that two runs log the same.
     std::string summary() const;
+    // How much faster than real time the game ran: measured, for standard error only.
+    std::string speed() const;
 
     void endOfFrame() override;
     // A frame in which a full-screen ad covers the game, which stands still under it: the ad is

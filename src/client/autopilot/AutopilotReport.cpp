@@ -90,12 +90,17 @@ std::string Autopilot::summary() const {
                       : outcome_ == Outcome::Failed ? "failed a level"
                       : outcome_ == Outcome::Stuck  ? "got stuck"
                                                     : "is still playing";
+    char played[64];
+    std::snprintf(played, sizeof played, "%.1f s of game time", gameSeconds());
+    return std::string("autopilot: ") + how + " (won " + levels + "); " + played;
+}
+
+std::string Autopilot::speed() const {
     const double game = gameSeconds(), wall = wallSeconds();
-    char figures[160];
-    std::snprintf(figures, sizeof figures,
-                  "%.1f s of game time in %.2f s of wall time: %.0f times real time", game, wall,
+    char figures[96];
+    std::snprintf(figures, sizeof figures, "%.2f s of wall time: %.0f times real time", wall,
                   wall > 0 ? game / wall : 0.0);
-    return std::string("autopilot: ") + how + " (won " + levels + "); " + figures;
+    return figures;
 }
 
 void Autopilot::finish(Outcome outcome, std::string report) {

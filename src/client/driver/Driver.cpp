@@ -292,13 +292,14 @@ int playFreely(Game& game, std::optional<double> maxSeconds) {
     return kExitOk;
 }
 
-// The autopilot's last word on the run: its summary (on standard error after a script, whose
-// output is its commands'), and a failure when it did not win (its report is in the log).
-int autopilotStatus(Game& game, int status, bool afterScript) {
+// The autopilot's last word on the run: its summary and speed on standard error, which carries
+// what is measured (standard output stays the same from run to run), and a failure when it did
+// not win (its report is in the log).
+int autopilotStatus(Game& game, int status) {
     const Autopilot* pilot = Autopilot::of(game.world());
     if (!pilot || (pilot->gameSeconds() <= 0 && pilot->outcome() == Autopilot::Outcome::Playing))
         return status;
-    (afterScript ? std::cerr : std::cout) << pilot->summary() << std::endl;
+    std::cerr << pilot->summary() << " in " << pilot->speed() << std::endl;
     const bool failed = pilot->outcome() == Autopilot::Outcome::Failed ||
                         pilot->outcome() == Autopilot::Outcome::Stuck;
     return status == kExitOk && failed ? kExitCheckFailed : status;
@@ -370,10 +371,10 @@ int runDriver(int argc, char** argv) {
         options.desktop.assetsDir = options.assets;
         options.desktop.script = script;
         options.desktop.maxSeconds = options.maxSeconds;
-        return autopilotStatus(game, runDesktop(game, options.desktop), script != nullptr);
+        return autopilotStatus(game, runDesktop(game, options.desktop));
     }
-    if (!script) return autopilotStatus(game, playFreely(game, options.maxSeconds), false);
-    return autopilotStatus(game, ScriptRunner(game, std::cout, std::cerr).run(*script), true);
+    if (!script) return autopilotStatus(game, playFreely(game, options.maxSeconds));
+    return autopilotStatus(game, ScriptRunner(game, std::cout, std::cerr).run(*script));
 }
 
 }  // namespace client

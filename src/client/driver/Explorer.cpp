@@ -2,7 +2,8 @@
 
 #include <cstdio>
 #include <ostream>
-#include <regex>
+#include <cctype>
+#include <string_view>
 #include <stdexcept>
 
 #include "GameKeys.h"
@@ -30,9 +31,26 @@ constexpr int kPrimaryWeight = 4;
 // Leaving the game ends the run rather than exploring it: the exit dialog's yes is not pressed.
 constexpr std::string_view kQuitOp = "YesExit";
 
-// Log errors that name a destroyed object or a missing reference (the engine's fault lines).
-const std::regex kFault(
-    "destroyed |empty reference|no component type named|has no operation|\\bno [A-Za-z_:]+ on '");
+// Whether a log error names a destroyed object or a missing reference (the engine's fault lines):
+// "destroyed ", "empty reference", "no component type named", "has no operation", or
+// "no TYPE on '" with the word "no" on its own. Read in one pass, whatever the line holds.
+bool isFault(std::string_view text) {
+    for (std::string_view s : {"destroyed ", "empty reference", "no component type named",
+                               "has no operation"})
+        if (text.find(s) != std::string_view::npos) return true;
+    auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    auto isTypeChar = [](char c) {
+        return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == ':';
+    };
+    for (std::size_t at = text.find("no "); at != std::string_view::npos;
+         at = text.find("no ", at + 1)) {
+        if (at > 0 && isWord(text[at - 1])) continue;
+        std::size_t end = at + 3;
+        while (end < text.size() && isTypeChar(text[end])) ++end;
+        if (end > at + 3 && text.substr(end).starts_with(" on '")) return true;
+    }
+    return false;
+}
 
 std::string fixed1(double v) {
     char text[16];
@@ -91,7 +109,7 @@ std::string Explorer::newFault() {
     const std::span<const engine::LogLine> lines = engine::log().since(logSeen_);
     logSeen_ = engine::log().written();
     for (const engine::LogLine& l : lines)
-        if (l.level == engine::LogLevel::Error && std::regex_search(l.text, kFault)) return l.text;
+        if (l.level == engine::LogLevel::Error && isFault(l.text)) return l.text;
     return {};
 }
 

@@ -15,7 +15,6 @@
 #include <istream>
 #include <optional>
 #include <ostream>
-#include <regex>
 #include <stdexcept>
 
 #include "GameKeys.h"
@@ -112,9 +111,33 @@ Condition fieldIs(std::string path, const Member& member, std::string expectedTe
 // A log line as `state` shows it: a wall-clock duration ("built in 3.2 ms") differs from run to
 // run, so its number is masked ("built in ? ms") and two runs of a script print the same lines.
 // Standard error keeps the measured number.
-std::string withoutTimings(std::string text) {
-    static const std::regex duration(R"(\b[0-9]+(\.[0-9]+)? ms\b)");
-    return std::regex_replace(text, duration, "? ms");
+std::string withoutTimings(const std::string& text) {
+    auto digitsFrom = [&](std::size_t i) {
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+        return i;
+    };
+    auto isWord = [&](std::size_t i) {
+        return i < text.size() &&
+               (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_');
+    };
+    // "N ms" or "N.N ms" as a word of its own, read in one pass.
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t end = digitsFrom(i);
+        if (end > i && (i == 0 || !isWord(i - 1))) {
+            if (end + 1 < text.size() && text[end] == '.' &&
+                std::isdigit(static_cast<unsigned char>(text[end + 1])))
+                end = digitsFrom(end + 1);
+            if (text.compare(end, 3, " ms") == 0 && !isWord(end + 3)) {
+                out += "? ms";
+                i = end + 3;
+                continue;
+            }
+        }
+        out += text[i++];
+    }
+    return out;
 }
 
 // A JSON object written one member at a time, values already in JSON.
@@ -262,10 +285,36 @@ void ScriptRunner::printCommands(std::ostream& out) {
 ScriptRunner::ScriptRunner(Game& game, std::ostream& out, std::ostream& err, long maxFrames)
     : game_(game), out_(out), err_(err), maxFrames_(maxFrames) {}
 
+namespace {
+// The next line of `in` into `line`, without its line break; false at the end of the input. A
+// line longer than `most` bytes is left there, the rest of it unread, with `tooLong` set.
+bool readLine(std::istream& in, std::string& line, std::size_t most, bool& tooLong) {
+    line.clear();
+    tooLong = false;
+    std::streambuf* buffer = in.rdbuf();
+    for (;;) {
+        const int c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof()) return !line.empty();
+        if (c == '\n') return true;
+        if (line.size() == most) {
+            tooLong = true;
+            return true;
+        }
+        line += static_cast<char>(c);
+    }
+}
+}  // namespace
+
 ExitStatus ScriptRunner::run(std::istream& script) {
     std::string line;
-    while (std::getline(script, line)) {
+    bool tooLong = false;
+    while (readLine(script, line, kMaxLineBytes, tooLong)) {
         ++lineNumber_;
+        if (tooLong) {
+            err_ << "schoolbus: line " << lineNumber_ << ": bad line: longer than "
+                 << (kMaxLineBytes >> 20) << " MB" << std::endl;
+            return kExitBadLine;
+        }
         std::string_view text = trimmed(line);
         if (text.empty() || text.front() == '#') continue;
         ExitStatus status = kExitOk;

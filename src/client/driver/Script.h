@@ -23,6 +23,9 @@ public:
     // The most frames one command may run: about a year at 60 frames a second, and a count that
     // the frame loops hold. A time beyond it is a bad line.
     static constexpr long kMaxFrames = 2147483647;
+    // The longest line: a longer one is a bad line, refused once this much of it is read, so that
+    // input without line breaks cannot fill the memory.
+    static constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
 
     // `maxFrames` lowers that bound (the fuzz target keeps its runs short with it).
     ScriptRunner(Game& game, std::ostream& out, std::ostream& err, long maxFrames = kMaxFrames);

@@ -1,5 +1,6 @@
 #include "client/driver/Values.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -20,8 +21,41 @@ using nlohmann::json;
 
 namespace {
 
+// Arrays and objects a value written in a script nests at most: no field's value nests more than
+// a few, and what reads, prints and frees a value then stays shallow.
+constexpr std::size_t kMaxValueDepth = 32;
+
+// A value as an error message shows it: the start of a long one.
+std::string shown(std::string_view text) {
+    constexpr std::size_t kShown = 80;
+    return text.size() <= kShown ? std::string(text) : std::string(text.substr(0, kShown)) + "...";
+}
+
+// How deep the arrays and objects of JSON text nest, brackets inside strings left out.
+std::size_t nesting(std::string_view text) {
+    std::size_t depth = 0, deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 [[noreturn]] void notA(const json& j, const FieldType& type) {
-    throw BadScript(j.dump() + " is not " + (type.kind == FieldType::Int ? "an " : "a ") +
+    throw BadScript(shown(j.dump()) + " is not " + (type.kind == FieldType::Int ? "an " : "a ") +
                     type.describe());
 }
 
@@ -31,7 +65,7 @@ float number(const json& j, const FieldType& type) {
     if (!j.is_number()) notA(j, type);
     const double x = j.get<double>();
     if (!std::isfinite(x) || std::abs(x) > std::numeric_limits<float>::max())
-        throw BadScript(j.dump() + " is beyond the range of a float");
+        throw BadScript(shown(j.dump()) + " is beyond the range of a float");
     return static_cast<float>(x);
 }
 
@@ -122,9 +156,12 @@ Value parseValue(std::string_view text, const FieldType& type) {
     const bool quoted = text.front() == '"';
     const bool bareNull = text == "null" && type.kind != FieldType::String;
     if (takesBareText(type) && !quoted && !bareNull) return fromJson(json(std::string(text)), type);
+    if (nesting(text) > kMaxValueDepth)
+        throw BadScript("'" + shown(text) + "' nests arrays and objects deeper than " +
+                        std::to_string(kMaxValueDepth) + " levels");
     json j = json::parse(text, nullptr, false);
     if (j.is_discarded())
-        throw BadScript("'" + std::string(text) + "' is not " +
+        throw BadScript("'" + shown(text) + "' is not " +
                         (type.kind == FieldType::Int ? "an " : "a ") + type.describe());
     return fromJson(j, type);
 }
@@ -171,7 +208,7 @@ bool parseBool(std::string_view word) { return std::get<bool>(parseValue(word, F
 double parseSeconds(std::string_view word) {
     json j = json::parse(trimmed(word), nullptr, false);
     if (!j.is_number() || !std::isfinite(j.get<double>()))
-        throw BadScript("'" + std::string(word) + "' is not a number of seconds");
+        throw BadScript("'" + shown(word) + "' is not a number of seconds");
     return j.get<double>();
 }
 

@@ -28,6 +28,7 @@ using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 int errorLines() {
     int n = 0;
@@ -100,7 +101,8 @@ TEST_F(Play, GoesThroughTheMenusAndWinsLevelsByDrivingUntilOneCannotBeReached) {
     EXPECT_EQ(errorLines(), 1) << "the report, and nothing else: " << logText();
     EXPECT_TRUE(engine::log().contains(pilot.report()));
     EXPECT_THAT(pilot.summary(), AllOf(HasSubstr("got stuck"), HasSubstr("won levels 1, 2"),
-                                       HasSubstr("times real time")));
+                                       HasSubstr("s of game time"), Not(HasSubstr("wall"))));
+    EXPECT_THAT(pilot.speed(), HasSubstr("times real time"));
     // Each won level was left by its "next" button, behind an interstitial the autopilot closed.
     EXPECT_GE(engine::log().count("autopilot: level"), 2);
 }

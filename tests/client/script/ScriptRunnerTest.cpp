@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -200,6 +201,95 @@ TEST_F(Runner, QueryAndStatePrintValidJsonWhateverTheWorldHolds) {
     ASSERT_FALSE(state.is_discarded()) << printed()[1];
     // The measured time differs from run to run, so state masks it.
     EXPECT_THAT(printed()[1], HasSubstr("navmesh: built in ? ms: 4 polygons"));
+}
+
+// Input of any shape ends at a bad line, read no further than it must: a value nested deeper than
+// any field's once overflowed the stack where the error printed it, and a stream without line
+// breaks was read into memory to its end.
+TEST_F(Runner, DeepValuesAndEndlessLinesAreBadLines) {
+    auto nested = [](int depth, const std::string& inside) {
+        return std::string(static_cast<std::size_t>(depth), '[') + inside +
+               std::string(static_cast<std::size_t>(depth), ']');
+    };
+    struct Row {
+        const char* name;
+        std::string line;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"DeepBrackets", "set Recorder ScriptRecorder.speed " + nested(100000, ""),
+         "nests arrays and objects deeper than 32 levels"},
+        {"DeepObjects",
+         "assert Recorder ScriptRecorder.speed " + [] {
+             std::string v;
+             for (int i = 0; i < 50000; ++i) v += "{\"a\":";
+             return v + "1" + std::string(50000, '}');
+         }(),
+         "nests arrays and objects deeper than 32 levels"},
+        {"JustDeepEnough", "set Recorder ScriptRecorder.speed " + nested(32, "1"),
+         "is not a float"},
+        {"BracketsInAString", "set Recorder ScriptRecorder.speed \"" + std::string(1000, '[') + "\"",
+         "is not a float"},
+        {"LongDigitRun", "set Recorder ScriptRecorder.count " + std::string(30000, '7'),
+         "is not an int"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(run(row.line + "\n"), client::kExitBadLine);
+        EXPECT_THAT(err_.str(), HasSubstr(row.reason));
+        EXPECT_LT(err_.str().size(), row.line.size() + 400) << "the value is shown once, cut short";
+    }
+
+    // A line of the longest length runs; one byte more is a bad line.
+    const std::string longest(client::ScriptRunner::kMaxLineBytes, '#');
+    EXPECT_EQ(run(longest + "\nframes 1\n"), client::kExitOk) << err_.str();
+    EXPECT_EQ(run("frames 1\n" + longest + "#\nframes 1\n"), client::kExitBadLine);
+    EXPECT_THAT(err_.str(), HasSubstr("line 2: bad line: longer than 1 MB"));
+
+    // Input that never ends a line (--script /dev/zero) is refused once the limit is read.
+    class Endless : public std::streambuf {
+    public:
+        std::size_t handedOut = 0;
+
+    protected:
+        int_type underflow() override {
+            std::fill(std::begin(chunk_), std::end(chunk_), 'x');
+            setg(chunk_, chunk_, chunk_ + sizeof chunk_);
+            handedOut += sizeof chunk_;
+            return 'x';
+        }
+
+    private:
+        char chunk_[4096];
+    } endless;
+    std::istream in(&endless);
+    EXPECT_EQ(client::ScriptRunner(game_, out_, err_).run(in), client::kExitBadLine);
+    EXPECT_LE(endless.handedOut, client::ScriptRunner::kMaxLineBytes + 4096);
+}
+
+// `state` masks the measured durations of the log lines in one pass, whatever a line holds: a
+// line with a long run of digits once overflowed the stack in the masking.
+TEST_F(Runner, StateMasksDurationsWhateverTheLogHolds) {
+    struct Row {
+        std::string logged, shown;
+    };
+    const Row rows[] = {
+        {"navmesh: built in 12.5 ms: 4 polygons", "navmesh: built in ? ms: 4 polygons"},
+        {"took 7 ms, then 8 ms", "took ? ms, then ? ms"},
+        {"7 ms", "? ms"},
+        {"x12 ms and 12 msx and 12. ms", "x12 ms and 12 msx and 12. ms"},
+        {"version 1.5.3 ms", "version 1.? ms"},
+        {"refused key " + std::string(30000, '9'), "refused key " + std::string(30000, '9')},
+        {std::string(30000, '9') + " ms", "? ms"},
+    };
+    for (const Row& row : rows) {
+        engine::log().info(row.logged);
+        ASSERT_EQ(run("state\n"), client::kExitOk) << err_.str();
+        const auto state = nlohmann::json::parse(printed().at(0), nullptr, false);
+        ASSERT_FALSE(state.is_discarded());
+        const std::string quoted = nlohmann::json(row.shown).dump();  // "...", as a line ends
+        EXPECT_THAT(state.dump(), HasSubstr(quoted.substr(1))) << row.logged;
+    }
 }
 
 TEST_F(Runner, ACommandRunsAtMostTheRunnersFrames) {
