@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/input/Input.h"
 #include "platform/physics/Rigidbody.h"
 
 void BusWheel::started() {
@@ -16,11 +15,7 @@ void BusWheel::update() {
     const engine::SceneObject& bus = bus_->object();
     const float speed = engine::dot(bus.component<engine::Rigidbody>().velocity(), bus.forward());
     roll_ = std::fmod(roll_ + speed * dt / radius / engine::kDegToRad, 360.0f);
-    if (steers) {
-        const float input =
-            bus_->driven() ? std::clamp(engine::input().driving().steer, -1.0f, 1.0f) : 0;
-        steer_ += (input * bus_->maxSteerAngle - steer_) * std::min(1.0f, dt * steerSpeed);
-    }
+    if (steers) steer_ += (bus_->wheelAngle() - steer_) * std::min(1.0f, dt * steerSpeed);
     object().setLocalRotation(engine::Quat::axisAngle({0, 1, 0}, steer_) * mount_ *
                               engine::Quat::axisAngle({0, 0, 1}, roll_));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Turns a wheel of a bus as the bus drives: it rolls about its own z axis (the axle) as far as
 // the bus has gone along its length, and a front wheel also turns about the bus's up axis with
-// the steering, following the player's wheel as the bus's VehicleController reads it. It sits on
+// the steering, following the wheel angle of the bus's VehicleController. It sits on
 // the wheel, a child of the bus; the wheel's pose in the scene file is its straight-ahead pose.
 
 #include "platform/core/Engine.h"

@@ -4,8 +4,9 @@
 // can be entered at a bus's size and speed, the countdown and the fuel leave enough time, and
 // every frozen bus is released. Every ad fills, as in the window: the autopilot meets the
 // interstitials and closes them by their buttons, the game standing still under each. It plays
-// twice: with the street life a new player gets (light), and with busy street life, through
-// which it must find its way as well.
+// with each bus of the garage (each handles in its own way) at each street life: none, the
+// light street life a new player gets, and busy street life, through which it must find its way
+// as well.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -35,14 +36,16 @@ using ::testing::ElementsAre;
 // after a minute without headway.
 constexpr double kGameTimeLimit = 3600;
 
-// The street life's density the store holds before the game starts; -1: none stored.
-struct StreetLifeCase {
+// The bus the store holds as chosen and owned, and the street life's density it holds before
+// the game starts (-1: none stored).
+struct GameCase {
     const char* name;
+    int bus;
     int density;
 };
-void PrintTo(const StreetLifeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GameCase& c, std::ostream* os) { *os << c.name; }
 
-class WholeGame : public ::testing::TestWithParam<StreetLifeCase> {};
+class WholeGame : public ::testing::TestWithParam<GameCase> {};
 
 TEST_P(WholeGame, TheAutopilotWinsEveryLevelInOrderByDrivingFromAnEmptyStore) {
     engine::log().setEcho(false);
@@ -54,6 +57,10 @@ TEST_P(WholeGame, TheAutopilotWinsEveryLevelInOrderByDrivingFromAnEmptyStore) {
     {
         client::Game game({SCHOOLBUS_ASSETS_DIR, dataDir});
         if (GetParam().density >= 0) engine::prefs().setInt(keys::kStreetLife, GetParam().density);
+        if (GetParam().bus > 0) {
+            engine::prefs().setInt("Bus" + std::to_string(GetParam().bus) + "Owned", 1);
+            engine::prefs().setInt("ActivePlayer", GetParam().bus);
+        }
         ASSERT_TRUE(game.start("Splash"));
         Autopilot& pilot = Autopilot::attach(game.world());
         // Frames are counted as well as game time, so that a game stopped for good ends too.
@@ -74,6 +81,7 @@ TEST_P(WholeGame, TheAutopilotWinsEveryLevelInOrderByDrivingFromAnEmptyStore) {
         EXPECT_FALSE(controller->FailPanel->activeInHierarchy());
         EXPECT_EQ(engine::prefs().getInt("SavedLevel"), 9);
         EXPECT_EQ(engine::prefs().getInt("TotalMoney"), 2700);
+        EXPECT_EQ(engine::prefs().getInt("ActivePlayer"), GetParam().bus) << "with that bus";
         // One interstitial behind each level's instructions and each "next" at the least.
         EXPECT_GE(engine::log().count("HandleAdOpened event received"), 19);
         EXPECT_FALSE(engine::fullScreenAd());
@@ -85,8 +93,14 @@ TEST_P(WholeGame, TheAutopilotWinsEveryLevelInOrderByDrivingFromAnEmptyStore) {
     engine::log().setEcho(true);
 }
 
-INSTANTIATE_TEST_SUITE_P(StreetLife, WholeGame,
-                         ::testing::Values(StreetLifeCase{"Light", -1}, StreetLifeCase{"Busy", 2}),
-                         testsupport::RowName());
+INSTANTIATE_TEST_SUITE_P(
+    EveryBus, WholeGame,
+    ::testing::Values(GameCase{"Bus0Light", 0, -1}, GameCase{"Bus0None", 0, 0},
+                      GameCase{"Bus0Busy", 0, 2}, GameCase{"Bus1Light", 1, -1},
+                      GameCase{"Bus1None", 1, 0}, GameCase{"Bus1Busy", 1, 2},
+                      GameCase{"Bus2Light", 2, -1}, GameCase{"Bus2None", 2, 0},
+                      GameCase{"Bus2Busy", 2, 2}, GameCase{"Bus3Light", 3, -1},
+                      GameCase{"Bus3None", 3, 0}, GameCase{"Bus3Busy", 3, 2}),
+    testsupport::RowName());
 
 }  // namespace

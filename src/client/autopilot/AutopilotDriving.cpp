@@ -249,7 +249,11 @@ void Autopilot::Play::drive(GameManager& gm, bool covered) {
     const BusState state{driven->position(), driven->forward(),
                          engine::dot(rb->velocity(), driven->forward())};
     follower->setSpeedCap(streetSpeedCap(state, busFoot));
-    engine::input().setDriving(follower->drive(state, engine::world().time().deltaTime));
+    engine::DrivingAxes axes = follower->drive(state, engine::world().time().deltaTime);
+    // The player's sensitivity scales the steering; the autopilot turns the wheel it means to.
+    axes.steer = std::clamp(axes.steer / std::max(engine::input().steerSensitivity(), 0.01f),
+                            -1.0f, 1.0f);
+    engine::input().setDriving(axes);
     if (follower->remaining() < best - kHeadway) {
         best = follower->remaining();
         headway();
@@ -272,7 +276,8 @@ void Autopilot::Play::plan(const SceneObject& driven, const Footprint& busFoot) 
     Steering steering;
     if (vc) {
         limits.top = std::min(limits.top, vc->topSpeed - 1);
-        steering = {vc->wheelBase, vc->maxSteerAngle};
+        steering = {vc->wheelBase, vc->maxSteerAngle, vc->maxLateralAcceleration};
+        limits.sideways = std::min(limits.sideways, vc->maxLateralAcceleration * 0.85f);
     }
     std::optional<Route> route = map->plan(driven.position(), driven.forward(), goals, limits);
     if (!route) {

@@ -16,6 +16,8 @@
 #include <limits>
 #include <queue>
 
+#include "platform/vehicle/VehicleController.h"
+
 namespace client {
 
 using engine::Vec3;
@@ -549,7 +551,9 @@ engine::DrivingAxes RouteFollower::drive(const BusState& bus, float dt) {
     // Pure pursuit: the wheel angle of the arc through the point ahead.
     const float reach = std::max(flatLength(to), 1.0f);
     const float wheel = std::atan(2 * steering_.wheelBase * std::sin(alpha) / reach);
-    axes.steer = std::clamp(wheel / (steering_.maxSteerAngle * engine::kDegToRad), -1.0f, 1.0f);
+    const float lock = engine::steerLockAt(speed, steering_.maxSteerAngle, steering_.wheelBase,
+                                           steering_.maxLateral);
+    axes.steer = std::clamp(wheel / (lock * engine::kDegToRad), -1.0f, 1.0f);
 
     float want = speedAhead(1 + std::max(speed, 0.0f) * 0.5f);
     if (std::fabs(alpha) > 45 * engine::kDegToRad) want = std::min(want, 3.0f);

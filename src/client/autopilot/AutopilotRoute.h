@@ -66,7 +66,7 @@ struct Route {
 struct SpeedLimits {
     float top = 12;         // m/s on a straight street
     float slowest = 3;      // m/s in the tightest turn
-    float sideways = 3.5f;  // m/s²: the pull across the bus a turn may ask for
+    float sideways = 3;     // m/s²: the pull across the bus a turn may ask for, below its most
     float braking = 2.5f;   // m/s²: the slowing the profile plans with
     float endSpeed = 0;     // m/s at the end: 0 to stop there
 };
@@ -130,7 +130,8 @@ struct BusState {
 // The vehicle's steering geometry, to turn a wanted turn into a wheel angle.
 struct Steering {
     float wheelBase = 6;
-    float maxSteerAngle = 30;  // degrees at full lock
+    float maxSteerAngle = 30;  // degrees at full lock, slowly
+    float maxLateral = 3.5f;   // m/s²: the lock narrows with speed to keep to it
 };
 
 // Follows one route: pure pursuit of a point some way ahead on the route, pedals that hold the

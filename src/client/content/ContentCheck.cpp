@@ -327,7 +327,7 @@ std::vector<ContentProblem> checkContent(const fs::path& assetsDir) {
     std::sort(files.begin(), files.end());
     checkLoadedScenes(scenesDir, problems);
 
-    std::vector<std::string> gameBuses;
+    std::vector<std::string> gameBuses, gameHandling;
     std::vector<GarageBuses> garages;
     for (const fs::path& path : files) {
         if (!engine::SceneManager::isSceneName(path.stem().string())) {
@@ -352,12 +352,16 @@ std::vector<ContentProblem> checkContent(const fs::path& assetsDir) {
                 problems.push_back({path.string(), "", lines[i].text});
         SceneCheck check(path.string(), assetsDir, problems);
         check.run(roots);
-        if (!check.gameBuses.empty()) gameBuses = check.gameBuses;
+        if (!check.gameBuses.empty()) {
+            gameBuses = check.gameBuses;
+            gameHandling = check.gameHandling;
+        }
         if (!check.garageBuses.empty())
-            garages.push_back({path.string(), check.garagePath, check.garageBuses});
+            garages.push_back(
+                {path.string(), check.garagePath, check.garageBuses, check.garageHandling});
     }
 
-    checkGarageOrder(gameBuses, garages, problems);
+    checkGarageOrder(gameBuses, gameHandling, garages, problems);
     return problems;
 }
 

@@ -36,6 +36,7 @@ public:
     // What the game's rules note for the check across scenes: the garage's buses and the game
     // scene's, by name.
     std::vector<std::string> garageBuses, gameBuses;
+    std::vector<std::string> garageHandling, gameHandling;  // handlingOf each of those buses
     std::string garagePath;
 
 private:
@@ -87,8 +88,12 @@ void checkLoadedScenes(const std::filesystem::path& scenesDir,
 struct GarageBuses {
     std::string file, path;
     std::vector<std::string> buses;
+    std::vector<std::string> handling;  // of each bus (handlingOf)
 };
+// A bus's handling figures as the garage shows them: its VehicleController's and its mass.
+std::string handlingOf(const engine::SceneObject* bus);
 void checkGarageOrder(const std::vector<std::string>& gameBuses,
+                      const std::vector<std::string>& gameHandling,
                       const std::vector<GarageBuses>& garages,
                       std::vector<ContentProblem>& problems);
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <sstream>
 
 #include "ads/StoreLinks.h"
 #include "ads/SuccessBanner.h"
@@ -36,6 +37,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
+#include "platform/vehicle/VehicleController.h"
 #include "presentation/CutScene.h"
 #include "presentation/CutSceneMan.h"
 
@@ -254,6 +256,7 @@ void checkGarage(SceneCheck& s, const SceneObject& o, const Component& component
             s.problem(o, "Player" + at + " '" + bus->path() +
                              "' is active: the garage opens on the first bus alone");
         s.garageBuses.push_back(bus ? bus->name : std::string());
+        s.garageHandling.push_back(handlingOf(bus));
     }
     s.garagePath = o.path();
     needsCanvasGroup(s, o, "MainCanvas", g.MainCanvas);
@@ -343,8 +346,10 @@ void checkLevelLists(SceneCheck& s, const SceneObject& o, const Component& compo
     if (spawner) {
         complete &= countIs("Manager.CutScenes", spawner->CutScenes.size());
         complete &= countIs("Manager.spawnPoints", spawner->spawnPoints.size());
-        for (const Ref<SceneObject>& bus : spawner->Cars)
+        for (const Ref<SceneObject>& bus : spawner->Cars) {
             s.gameBuses.push_back(bus.tryGet() ? bus->name : std::string());
+            s.gameHandling.push_back(handlingOf(bus.tryGet()));
+        }
     }
     if (!complete || !spawner) return;
     std::set<const SceneObject*> roots;
@@ -480,20 +485,40 @@ void checkLoadedScenes(const fs::path& scenesDir, std::vector<ContentProblem>& p
                  "missing: the game loads the scene '" + std::string(name) + "' by name"});
 }
 
+std::string handlingOf(const SceneObject* bus) {
+    const engine::VehicleController* v =
+        bus ? bus->getComponent<engine::VehicleController>().tryGet() : nullptr;
+    const engine::Rigidbody* rb = bus ? bus->getComponent<engine::Rigidbody>().tryGet() : nullptr;
+    if (!v || !rb) return "no VehicleController and Rigidbody";
+    std::ostringstream out;
+    out << "topSpeed " << v->topSpeed << ", acceleration " << v->acceleration
+        << ", fullPullSpeed " << v->fullPullSpeed << ", brakeDeceleration " << v->brakeDeceleration
+        << ", maxSteerAngle " << v->maxSteerAngle << ", wheelBase " << v->wheelBase
+        << ", maxLateralAcceleration " << v->maxLateralAcceleration << ", mass " << rb->mass;
+    return out.str();
+}
+
 void checkGarageOrder(const std::vector<std::string>& gameBuses,
+                      const std::vector<std::string>& gameHandling,
                       const std::vector<GarageBuses>& garages,
                       std::vector<ContentProblem>& problems) {
-    if (!gameBuses.empty())
-        for (const GarageBuses& g : garages)
-            for (std::size_t i = 0; i < g.buses.size(); ++i)
-                if (i >= gameBuses.size() || g.buses[i] != gameBuses[i])
-                    problems.push_back({g.file, g.path,
-                                        "bus " + std::to_string(i) + " of the garage is '" +
-                                            g.buses[i] + "', but Manager.Cars[" +
-                                            std::to_string(i) + "] of the game scene is " +
-                                            (i < gameBuses.size() ? "'" + gameBuses[i] + "'"
-                                                                  : std::string("missing")) +
-                                            ": the garage's order must be the game's"});
+    if (gameBuses.empty()) return;
+    for (const GarageBuses& g : garages)
+        for (std::size_t i = 0; i < g.buses.size(); ++i) {
+            const std::string bus = "bus " + std::to_string(i) + " of the garage";
+            if (i >= gameBuses.size() || g.buses[i] != gameBuses[i])
+                problems.push_back({g.file, g.path,
+                                    bus + " is '" + g.buses[i] + "', but Manager.Cars[" +
+                                        std::to_string(i) + "] of the game scene is " +
+                                        (i < gameBuses.size() ? "'" + gameBuses[i] + "'"
+                                                              : std::string("missing")) +
+                                        ": the garage's order must be the game's"});
+            else if (i < g.handling.size() && i < gameHandling.size() &&
+                     g.handling[i] != gameHandling[i])
+                problems.push_back({g.file, g.path,
+                                    bus + " shows " + g.handling[i] + ", but it drives with " +
+                                        gameHandling[i] + " in the game scene"});
+        }
 }
 
 }  // namespace client

@@ -58,11 +58,10 @@ void DesktopInput::beginFrame(float realDelta) {
     if (noteLeft_ > 0 && (noteLeft_ -= realDelta) <= 0) note_.clear();
     const bool left = keys_[static_cast<int>(DrivingKey::Left)];
     const bool right = keys_[static_cast<int>(DrivingKey::Right)];
-    // Keyboard steering turns the wheel over a moment rather than snapping it to full lock; a
-    // lower sensitivity turns it slower and less far.
-    const float lock = std::min(1.0f, sensitivity());
-    keyboardSteer_ = approach(keyboardSteer_, lock * ((right ? 1.0f : 0.0f) - (left ? 1.0f : 0.0f)),
-                              kKeyboardSteerRate * sensitivity() * realDelta);
+    // Keyboard steering turns the wheel over a moment rather than snapping it to full lock (the
+    // vehicle scales every device's steering by the sensitivity).
+    keyboardSteer_ = approach(keyboardSteer_, (right ? 1.0f : 0.0f) - (left ? 1.0f : 0.0f),
+                              kKeyboardSteerRate * realDelta);
     engine::DrivingAxes axes;
     switch (device_) {
         case DrivingDevice::Keyboard: {
@@ -80,7 +79,7 @@ void DesktopInput::beginFrame(float realDelta) {
                 std::max(0.0f, std::abs(stickX_) - kStickDeadZone) / (1 - kStickDeadZone);
             axes.throttle = rightTrigger_ > kTriggerDeadZone ? rightTrigger_ : 0.0f;
             axes.brake = leftTrigger_ > kTriggerDeadZone ? leftTrigger_ : 0.0f;
-            axes.steer = std::clamp(std::copysign(travel, stickX_) * sensitivity(), -1.0f, 1.0f);
+            axes.steer = std::copysign(travel, stickX_);
             break;
         }
         case DrivingDevice::Pointer:  // the on-screen controls write their own axes

@@ -35,7 +35,7 @@ public:
     static constexpr float kKeyboardBrake = 0.6f;  // S / down: brake, and back up at a stop
     static constexpr float kStickDeadZone = 0.15f;
     static constexpr float kTriggerDeadZone = 0.05f;
-    static constexpr float kKeyboardSteerRate = 4;  // full lock reached in 1/4 s at 100 %
+    static constexpr float kKeyboardSteerRate = 4;  // full input reached in 1/4 s
 
     // The window's size in pixels, for laying the UI out against pointer positions.
     void setWindowSize(int w, int h) {
@@ -91,7 +91,6 @@ private:
     void hold(Hold& h, int pressed);
     std::vector<Target> focusTargets() const;
     bool focusable(const engine::Ref<engine::Button>& b) const;
-    float sensitivity() const { return static_cast<float>(sensitivityPercent()) / 100; }
 
     int windowW_ = 1280, windowH_ = 720;
     DrivingDevice device_ = DrivingDevice::None;

@@ -5,6 +5,7 @@
 
 #include "GameTypes.h"
 #include "client/autopilot/Autopilot.h"
+#include "frontend/Settings.h"
 #include "platform/ads/HouseAds.h"
 #include "platform/app/App.h"
 #include "platform/app/Notice.h"
@@ -75,6 +76,7 @@ void Game::frame(double realDelta) {
         engine::prefs().retry();
     }
     engine::input().beginFrame();
+    engine::input().setSteerSensitivity(static_cast<float>(settings::steerSensitivity()) / 100);
     const bool covered = static_cast<bool>(engine::fullScreenAd());
     if (covered != covered_) {
         covered_ = covered;

@@ -25,6 +25,10 @@ public:
     // The horn, held (the H key, the horn button of the driving controls).
     bool horn() const { return horn_; }
     void setHorn(bool held) { horn_ = held; }
+    // The player's steering sensitivity, a factor on every device's steering (1 = as given): the
+    // vehicle applies it, so that keys, sticks and on-screen buttons all turn alike.
+    float steerSensitivity() const { return steerSensitivity_; }
+    void setSteerSensitivity(float factor) { steerSensitivity_ = factor; }
 
     // Pointer (mouse or first touch) in window pixels, y down.
     Vec3 pointer() const { return pointer_; }
@@ -43,6 +47,7 @@ private:
     bool backDown_ = false;
     DrivingAxes driving_;
     bool horn_ = false;
+    float steerSensitivity_ = 1;
     Vec3 pointer_;
 };
 

@@ -171,6 +171,12 @@ const BrokenCase kBroken[] = {
     {"GarageOrderIsNotTheGames", "MainScene", R"("Cars": ["Buses/Bus0", "Buses/Bus1"])",
      R"("Cars": ["Buses/Bus1", "Buses/Bus0"])", "Inapp", "Garage",
      "bus 0 of the garage is 'Bus0', but Manager.Cars[0] of the game scene is 'Bus1'"},
+    {"GarageShowsOtherHandling", "Inapp", R"("isPlayer": false, "topSpeed": 15)",
+     R"("isPlayer": false, "topSpeed": 12)", "Inapp", "Garage",
+     "bus 0 of the garage shows topSpeed 12, acceleration 2.5, fullPullSpeed 8, "
+     "brakeDeceleration 8, maxSteerAngle 30, wheelBase 6, maxLateralAcceleration 3.5, mass "
+     "9000, but it drives with topSpeed 15, acceleration 2.5, fullPullSpeed 8, brakeDeceleration "
+     "8, maxSteerAngle 30, wheelBase 6, maxLateralAcceleration 3.5, mass 9000 in the game scene"},
     // Level selection and loading.
     {"LevelButtonWithAnotherNumber", "LevelSelector", R"({ "Button.intArgument": 3 })",
      R"({ "Button.intArgument": 4 })", "LevelSelector", "Canvas/Levels/Level3",

@@ -382,43 +382,22 @@ TEST_F(DesktopInputTest, TheSteeringSensitivityIsRememberedWithinItsLimits) {
     EXPECT_EQ(devices.note(), "") << "the note goes after a moment";
 }
 
-struct SensitivityCase {
-    const char* name;
-    int percent;
-    float stick;  // gamepad; NaN: the keyboard's right arrow for 0.1 s
-    float expectedSteer;
-};
-
-const SensitivityCase kSensitivity[] = {
-    {"gamepad at 100 %", 100, 0.575f, 0.5f},
-    {"gamepad at 150 %", 150, 0.575f, 0.75f},
-    {"gamepad at 200 % reaches full lock early", 200, 0.8f, 1},
-    {"gamepad at 50 %", 50, 1, 0.5f},
-    {"keys at 100 %", 100, NAN, 0.4f},
-    {"keys at 200 % turn twice as fast", 200, NAN, 0.8f},
-    {"keys at 50 % turn slower and less far", 50, NAN, 0.2f},
-};
-
-TEST_F(DesktopInputTest, TheSensitivityScalesTheSteering) {
-    for (const SensitivityCase& c : kSensitivity) {
-        SCOPED_TRACE(c.name);
-        prefs().setInt(DesktopInput::kSensitivityKey, c.percent);
-        DesktopInput d;
-        if (std::isnan(c.stick)) {
-            d.drivingKey(DrivingKey::Right, true);
-            d.beginFrame(0.05f);
-            d.beginFrame(0.05f);
-        } else {
-            d.gamepadSteer(c.stick);
-            d.beginFrame(0.05f);
-        }
-        EXPECT_NEAR(axes().steer, c.expectedSteer, 1e-4);
+// The vehicle scales every device's steering by the sensitivity (tested with it): the devices
+// give their own travel whatever it is, so that it is applied once.
+TEST_F(DesktopInputTest, TheDevicesLeaveTheSensitivityToTheVehicle) {
+    for (int percent : {50, 100, 200}) {
+        SCOPED_TRACE(percent);
+        prefs().setInt(DesktopInput::kSensitivityKey, percent);
+        DesktopInput pad;
+        pad.gamepadSteer(0.575f);
+        pad.beginFrame(0.05f);
+        EXPECT_NEAR(axes().steer, 0.5f, 1e-4) << "past the dead zone, spread over the range";
+        DesktopInput keys;
+        keys.drivingKey(DrivingKey::Right, true);
+        keys.beginFrame(0.05f);
+        keys.beginFrame(0.05f);
+        EXPECT_NEAR(axes().steer, 0.4f, 1e-4) << "the keys turn the wheel over a moment";
     }
-    prefs().setInt(DesktopInput::kSensitivityKey, 50);
-    DesktopInput d;
-    d.drivingKey(DrivingKey::Right, true);
-    for (int i = 0; i < 40; ++i) d.beginFrame(0.05f);
-    EXPECT_NEAR(axes().steer, 0.5f, 1e-4) << "full lock at 50 % is half the wheel";
 }
 
 }  // namespace

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr std::uint64_t kLevel1Hash = 0xab985b84dba636ad;
+constexpr std::uint64_t kLevel1Hash = 0xf4162cecd032d3b3;
 constexpr int kFrames = 1800;
 
 class Hash {

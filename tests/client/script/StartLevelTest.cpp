@@ -8,6 +8,7 @@
 #include "client/driver/Game.h"
 #include "client/driver/Script.h"
 #include "platform/core/Log.h"
+#include "platform/input/Input.h"
 #include "platform/prefs/PrefStore.h"
 #include "support/TempDir.h"
 
@@ -47,6 +48,20 @@ TEST_F(StartLevel, TakesOneLevelNumberFromOne) {
         SCOPED_TRACE(line);
         EXPECT_EQ(run(std::string(line) + "\n"), client::kExitBadLine) << err_.str();
     }
+}
+
+// The settings' steering sensitivity is the factor the vehicle steers by, from the next frame.
+TEST_F(StartLevel, TheStoredSteeringSensitivityReachesTheVehicleEveryFrame) {
+    ASSERT_TRUE(game_.start("Splash"));
+    ASSERT_EQ(run("start-level 1\n"), client::kExitOk) << err_.str();
+    EXPECT_FLOAT_EQ(engine::input().steerSensitivity(), 1) << "no key: 100 %";
+    for (auto [percent, factor] : {std::pair{50, 0.5f}, {200, 2.0f}, {5000, 2.0f}}) {
+        ASSERT_EQ(run("prefs set settings.steerSensitivity " + std::to_string(percent) +
+                      "\nframes 1\n"),
+                  client::kExitOk);
+        EXPECT_FLOAT_EQ(engine::input().steerSensitivity(), factor) << percent;
+    }
+    engine::input().reset();
 }
 
 }  // namespace

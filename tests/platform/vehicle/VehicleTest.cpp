@@ -158,15 +158,93 @@ TEST_P(Steering, TurnsAboutItsUpAxisInProportionToSpeed) {
     EXPECT_LT(std::fabs(sideways), 0.5f) << "the tyres hold it on its line";
 }
 
-// Yaw rate = speed * tan(steer * 30 degrees) / 6 m, at the mean speed over the second.
+// Yaw rate = speed * tan(steer * lock) / 6 m at the mean speed over the second, the lock 30
+// degrees while slow and, at 10 m/s, what keeps speed * yaw rate at 3.5 m/s² (12.5 degrees).
 INSTANTIATE_TEST_SUITE_P(Vehicle, Steering,
-                         testing::Values(SteerCase{"RightAtCruise", 10, 1, 54},
-                                         SteerCase{"LeftAtCruise", 10, -1, -54},
-                                         SteerCase{"HalfLockTurnsLess", 10, 0.5f, 25},
+                         testing::Values(SteerCase{"RightAtCruise", 10, 1, 20.6f},
+                                         SteerCase{"LeftAtCruise", 10, -1, -20.6f},
+                                         SteerCase{"HalfLockTurnsLess", 10, 0.5f, 10.2f},
                                          SteerCase{"RightWhenSlow", 4, 1, 21},
                                          SteerCase{"StandingStillDoesNotTurn", 0, 1, 0},
                                          SteerCase{"BackingUpTurnsTheOtherWay", -4, 1, -22}),
                          testsupport::RowName());
+
+// A full turn asks about 0.3-0.4 g across the bus at any town speed, and stays tight when slow.
+struct TurnCase {
+    const char* name;
+    float speed;                 // m/s
+    float minLateral, maxLateral;  // m/s² across the bus at full lock
+};
+
+void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.name; }
+
+class FullLock : public VehicleWith<TurnCase> {};
+
+TEST_P(FullLock, KeepsTheLateralPullOfALoadedBus) {
+    const TurnCase& c = GetParam();
+    s.seconds(0.2);
+    s.rb().setVelocity(s.bus->forward() * c.speed);
+    s.drive(0, 1);
+    s.seconds(0.5);
+    const float speed = s.speed();
+    const float yawRate = engine::dot(s.rb().angularVelocity(), s.bus->up());
+    const float lateral = speed * yawRate;
+    EXPECT_GT(lateral, c.minLateral) << "at " << speed << " m/s";
+    EXPECT_LT(lateral, c.maxLateral) << "at " << speed << " m/s";
+    EXPECT_LT(std::fabs(engine::dot(s.rb().velocity(), s.bus->right())), 0.5f)
+        << "within the tyres' grip: no slide";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vehicle, FullLock,
+    testing::Values(TurnCase{"At30KmH", 8.3f, 0.3f * 9.81f, 0.4f * 9.81f},
+                    TurnCase{"At40KmH", 11.1f, 0.3f * 9.81f, 0.4f * 9.81f},
+                    TurnCase{"At50KmH", 13.9f, 0.3f * 9.81f, 0.4f * 9.81f},
+                    // 30 degrees on 6 m: a turn of 10.4 m, well under the limit at 3 m/s.
+                    TurnCase{"SlowTurnsTight", 3, 0.6f, 1}),
+    testsupport::RowName());
+
+TEST(SteerLock, FullWhileSlowThenNarrowingWithSpeed) {
+    EXPECT_FLOAT_EQ(engine::steerLockAt(0, 30, 6, 3.5f), 30);
+    EXPECT_FLOAT_EQ(engine::steerLockAt(5, 30, 6, 3.5f), 30);
+    EXPECT_FLOAT_EQ(engine::steerLockAt(-5, 30, 6, 3.5f), 30) << "backing up alike";
+    float last = 30;
+    for (float v = 7; v <= 20; v += 1) {  // the lock narrows from 6 m/s
+        const float lock = engine::steerLockAt(v, 30, 6, 3.5f);
+        EXPECT_LT(lock, last) << v;
+        EXPECT_NEAR(v * v * std::tan(lock * engine::kDegToRad) / 6, 3.5f, 1e-3f) << v;
+        last = lock;
+    }
+}
+
+// The engine pulls fully from a standstill and less as the bus gathers speed; the brakes take a
+// moment to build their pressure.
+TEST_F(Vehicle, PullsLikeAHeavyVehicle) {
+    s.seconds(0.2);
+    s.drive(1);
+    s.seconds(1);
+    const float fromStandstill = s.speed();
+    EXPECT_NEAR(fromStandstill, 2.5f, 0.2f) << "full pull while slow";
+    s.rb().setVelocity(s.bus->forward() * 12);
+    s.seconds(1);
+    const float atSpeed = s.speed() - 12;
+    EXPECT_GT(atSpeed, 0.5f);
+    EXPECT_LT(atSpeed, 0.75f * fromStandstill) << "the engine's power is spread over more speed";
+}
+
+TEST_F(Vehicle, TheBrakesBuildUpOverAMoment) {
+    s.seconds(0.2);
+    s.rb().setVelocity(s.bus->forward() * 12);
+    s.drive(0, 0, 1);
+    s.seconds(0.1);
+    const float first = 12 - s.speed();
+    s.seconds(0.4);
+    const float before = s.speed();
+    s.seconds(0.2);
+    const float full = (before - s.speed()) / 0.2f;
+    EXPECT_LT(first, 0.5f * 8 * 0.1f) << "little bite at first";
+    EXPECT_NEAR(full, 8, 0.5f) << "then the full deceleration";
+}
 
 TEST_F(Vehicle, BrakesToAStopThenBacksUp) {
     s.drive(1);
@@ -178,8 +256,8 @@ TEST_F(Vehicle, BrakesToAStopThenBacksUp) {
     s.seconds(1.5);
     EXPECT_LT(s.speed(), 3);
     s.seconds(0.5);
-    // 8 m/s² from cruise: v² / 2a, and a step of reaction.
-    EXPECT_LT(engine::distance(braking, s.bus->position()), cruise * cruise / 16 + 1);
+    // 8 m/s² from cruise: v² / 2a, half the build-up's 0.3 s at cruise and a step of reaction.
+    EXPECT_LT(engine::distance(braking, s.bus->position()), cruise * cruise / 16 + cruise * 0.15f + 1);
     s.seconds(4);
     EXPECT_NEAR(s.speed(), -4, 0.3f) << "held at a stop, the brake backs up";
 }
@@ -246,6 +324,88 @@ INSTANTIATE_TEST_SUITE_P(
                     HoldCase{"AllConstraints",
                              [](Rigidbody& rb) { rb.constraints = engine::FreezeAll; },
                              [](Rigidbody& rb) { rb.removeAllConstraints(); }}),
+    testsupport::RowName());
+
+// --- the body's lean --------------------------------------------------------------------------
+
+class Lean : public Vehicle {
+protected:
+    Lean() {
+        body = s.w.createObject("Body", s.bus);
+        chassis = s.w.createObject("Chassis", s.bus);
+        s.bus->component<VehicleController>().body = {body};
+    }
+    // Degrees the body's right side stands above its left, and its nose below its tail.
+    float rightSideUp() const { return std::asin(body->right().y) / engine::kDegToRad; }
+    float noseDown() const { return -std::asin(body->forward().y) / engine::kDegToRad; }
+
+    Ref<SceneObject> body, chassis;
+};
+
+TEST_F(Lean, TheBodyLeansOutOfATurnAndPitchesUnderTheBrakesAndTheEngine) {
+    s.seconds(0.2);
+    s.rb().setVelocity(s.bus->forward() * 10);
+    s.drive(0, 1);
+    s.seconds(1.5);
+    EXPECT_GT(rightSideUp(), 2) << "turning right, it leans out to the left";
+    EXPECT_LT(rightSideUp(), 6);
+    EXPECT_NEAR(std::asin(s.bus->right().y) / engine::kDegToRad, 0, 0.2f)
+        << "the bus itself, its collider and chassis, stay level";
+    EXPECT_LT(engine::distance(chassis->right(), s.bus->right()), 1e-5f);
+
+    s.drive(0, -1);
+    s.seconds(2);
+    EXPECT_LT(rightSideUp(), -2) << "and the other way in a left turn";
+
+    s.drive(0, 0, 1);
+    s.seconds(0.6);
+    EXPECT_GT(noseDown(), 2) << "the nose dips under the brakes";
+    s.seconds(3);
+    s.drive(0);
+    s.seconds(3);
+    EXPECT_NEAR(noseDown(), 0, 0.3f) << "and comes back level at rest";
+    EXPECT_NEAR(rightSideUp(), 0, 0.3f);
+    s.drive(1);
+    s.seconds(0.5);
+    EXPECT_LT(noseDown(), -0.5f) << "pulling away, the nose lifts";
+}
+
+// --- steering sensitivity ---------------------------------------------------------------------
+
+struct SensitivityCase {
+    const char* name;
+    const char* button;  // an on-screen button held, or null: the axes as a device writes them
+    float steer;         // the device's steering when no button is held
+    float sensitivity;
+    float wheel;  // degrees of the front wheels at a standstill (30 at full lock)
+};
+
+void PrintTo(const SensitivityCase& c, std::ostream* os) { *os << c.name; }
+
+class Sensitivity : public VehicleWith<SensitivityCase> {};
+
+TEST_P(Sensitivity, ScalesTheSteeringOfEveryDeviceAlike) {
+    const SensitivityCase& c = GetParam();
+    engine::input().setSteerSensitivity(c.sensitivity);
+    if (c.button) {
+        DrivingControls& controls = s.controls->component<DrivingControls>();
+        controls.type().findOp(c.button)->call(controls, Value{1});
+    } else {
+        s.drive(0, c.steer);
+    }
+    s.seconds(0.1);
+    engine::input().setSteerSensitivity(1);
+    EXPECT_NEAR(s.bus->component<VehicleController>().wheelAngle(), c.wheel, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vehicle, Sensitivity,
+    testing::Values(SensitivityCase{"ButtonAt100", "SteerRight", 0, 1, 30},
+                    SensitivityCase{"ButtonAt50TurnsHalfAsFar", "SteerRight", 0, 0.5f, 15},
+                    SensitivityCase{"LeftButtonAt150", "SteerLeft", 0, 1.5f, -30},
+                    SensitivityCase{"HalfStickAt100", nullptr, 0.5f, 1, 15},
+                    SensitivityCase{"HalfStickAt200ReachesFullLock", nullptr, 0.5f, 2, 30},
+                    SensitivityCase{"HalfStickAt50", nullptr, 0.5f, 0.5f, 7.5f}),
     testsupport::RowName());
 
 // --- who takes the input ----------------------------------------------------------------------
