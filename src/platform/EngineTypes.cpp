@@ -28,6 +28,7 @@ void registerEngineTypes() {
     Registry& r = registry();
     r.add<Canvas>("Canvas");
     r.add<RectLayout>("RectLayout");
+    r.add<UprightLayout>("UprightLayout");
     r.add<CanvasGroup>("CanvasGroup");
     r.add<Image>("Image");
     r.add<ImageFader>("ImageFader");

@@ -20,6 +20,9 @@ public:
     // (a click on it reaches the button it lies in, if any). Off by default: the full-screen
     // fader and decorations must not swallow clicks.
     bool raycastTarget = false;
+    // Keeps the picture's proportions by cutting what reaches past the rect's shape, so that a
+    // background covers any window without being stretched.
+    bool cover = false;
 
     float fillAmount() const { return fillAmount_; }
     // Kept within 0..1; a NaN (a bar computed from 0/0) reads as empty.
@@ -30,6 +33,7 @@ public:
             .field("color", &Image::color)
             .field("fillMethod", &Image::fillMethod)
             .field("raycastTarget", &Image::raycastTarget)
+            .field("cover", &Image::cover)
             .property("fillAmount", &Image::fillAmount, &Image::setFillAmount);
     }
 

@@ -8,9 +8,13 @@
 namespace engine {
 
 float Canvas::scaleFor(int windowW, int windowH) const {
-    if (referenceWidth <= 0 || referenceHeight <= 0 || windowW <= 0 || windowH <= 0) return 1;
-    return std::sqrt(static_cast<float>(windowW) / referenceWidth * static_cast<float>(windowH) /
-                     referenceHeight);
+    float w = referenceWidth, h = referenceHeight;
+    if (windowH > windowW && uprightReferenceWidth > 0 && uprightReferenceHeight > 0) {
+        w = uprightReferenceWidth;
+        h = uprightReferenceHeight;
+    }
+    if (w <= 0 || h <= 0 || windowW <= 0 || windowH <= 0) return 1;
+    return std::min(static_cast<float>(windowW) / w, static_cast<float>(windowH) / h);
 }
 
 namespace {
@@ -21,20 +25,27 @@ namespace {
 struct Frame {
     float x0 = 0, y0 = 0, w = 0, h = 0;
     float ox = 0, oy = 0, sx = 1, sy = 1;
+    bool upright = false;  // the window is taller than wide: UprightLayouts hold
 };
 
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
 Frame rootFrame(const Canvas& canvas, int windowW, int windowH) {
     float k = canvas.scaleFor(windowW, windowH);
-    return {0, 0, static_cast<float>(windowW) / k, static_cast<float>(windowH) / k, 0, 0, k, k};
+    return {0, 0, static_cast<float>(windowW) / k, static_cast<float>(windowH) / k, 0, 0, k, k,
+            windowH > windowW};
 }
 
 Frame childFrame(const Frame& parent, const SceneObject& child) {
     Frame f = parent;
     Vec3 pivot{0.5f, 0.5f, 0};
-    if (Ref<RectLayout> layout = child.getComponent<RectLayout>()) {
-        const RectLayout& l = *layout;
+    const RectFields* fields = nullptr;
+    if (Ref<UprightLayout> upright = child.getComponent<UprightLayout>(); upright && parent.upright)
+        fields = &upright.get();
+    else if (Ref<RectLayout> layout = child.getComponent<RectLayout>())
+        fields = &layout.get();
+    if (fields) {
+        const RectFields& l = *fields;
         pivot = l.pivot;
         f.w = (l.anchorMax.x - l.anchorMin.x) * parent.w + l.size.x;
         f.h = (l.anchorMax.y - l.anchorMin.y) * parent.h + l.size.y;

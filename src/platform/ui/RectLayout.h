@@ -13,7 +13,8 @@
 // The object's local position (x, y) moves the rect further, and its local scale (x, y) scales
 // it and everything beneath it about its pivot, so position and scale animations move UI too.
 // An object without a RectLayout fills its parent; the root of a tree (the object carrying the
-// Canvas) fills the window. Rotation is not applied to UI.
+// Canvas) fills the window. Rotation is not applied to UI. An object that also carries an
+// UprightLayout is placed by it instead in a window taller than wide (a phone held upright).
 
 #include <optional>
 #include <vector>
@@ -22,21 +23,31 @@
 
 namespace engine {
 
-class RectLayout : public Component {
-public:
+struct RectFields {
     Vec3 anchorMin{0.5f, 0.5f, 0};  // z unused, as in all fields below
     Vec3 anchorMax{0.5f, 0.5f, 0};
     Vec3 pivot{0.5f, 0.5f, 0};
     Vec3 size{100, 100, 0};
     Vec3 offset;
 
-    static void reflect(TypeBuilder<RectLayout>& t) {
-        t.field("anchorMin", &RectLayout::anchorMin)
-            .field("anchorMax", &RectLayout::anchorMax)
-            .field("pivot", &RectLayout::pivot)
-            .field("size", &RectLayout::size)
-            .field("offset", &RectLayout::offset);
+    template <class T>
+    static void reflectFields(TypeBuilder<T>& t) {
+        t.field("anchorMin", &T::anchorMin)
+            .field("anchorMax", &T::anchorMax)
+            .field("pivot", &T::pivot)
+            .field("size", &T::size)
+            .field("offset", &T::offset);
     }
+};
+
+class RectLayout : public Component, public RectFields {
+public:
+    static void reflect(TypeBuilder<RectLayout>& t) { reflectFields(t); }
+};
+
+class UprightLayout : public Component, public RectFields {
+public:
+    static void reflect(TypeBuilder<UprightLayout>& t) { reflectFields(t); }
 };
 
 // A rectangle in window pixels: top-left corner, y down (as the pointer reports positions).

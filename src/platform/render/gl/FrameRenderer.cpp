@@ -2,23 +2,12 @@
 
 #include <stb_image_write.h>
 
-#include <vector>
-
 #include "platform/render/gl/Gl.h"
 
 namespace engine {
 
-namespace {
-
-std::vector<std::filesystem::path> fontFiles(const std::filesystem::path& assetsDir) {
-    return {assetsDir / "fonts" / "DejaVuSans.ttf",
-            "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
-}
-
-}  // namespace
-
 FrameRenderer::FrameRenderer(const std::filesystem::path& assetsDir)
-    : ui_(assetsDir / "sprites", fontFiles(assetsDir)) {}
+    : ui_(assetsDir / "sprites", UiFonts::gameFiles(assetsDir)) {}
 
 void FrameRenderer::draw(int windowW, int windowH, const UiPointerState& pointer,
                          const std::string& overlay) {

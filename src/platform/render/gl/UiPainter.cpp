@@ -31,21 +31,6 @@ namespace {
 
 // --- Fonts and button tints ---
 
-// Latin with its accents, punctuation, currency, arrows, shapes, symbols and dingbats (stars,
-// ticks), and U+FFFD (which a lone surrogate shows as).
-const ImWchar kAllGlyphs[] = {0x0020, 0x017F, 0x2010, 0x205E, 0x20A0, 0x20BF, 0x2190,
-                              0x21FF, 0x25A0, 0x27BF, 0xFFFD, 0xFFFD, 0};
-const ImWchar kLetterGlyphs[] = {0x0020, 0x017F, 0x2010, 0x205E, 0x20A0, 0x20BF, 0xFFFD, 0xFFFD, 0};
-
-// The bakes of the font atlas: a text is drawn from the smallest bake at least its size, so that
-// glyphs are only ever scaled down. The largest bake holds letters only, which keeps the atlas
-// quick to build at start; a large text with symbols comes from the next bake down.
-struct FontBake {
-    float size;
-    const ImWchar* glyphs;
-};
-constexpr FontBake kFontBakes[] = {{18, kAllGlyphs}, {36, kAllGlyphs}, {72, kLetterGlyphs}};
-
 // Button tints: a pressed button is drawn darker, a switched-off one greyed and half transparent.
 constexpr float kPressedTint = 0.78f;
 constexpr float kDisabledTint = 0.78f, kDisabledAlpha = 0.5f;
@@ -85,19 +70,39 @@ bool holds(const std::vector<Ref<Button>>& list, const Ref<Button>& b) {
 
 // --- Outlines: polygons, radial fills, button looks ---
 
+// The part of a picture drawn over a rect: all of it, or for a picture that covers its rect the
+// middle part of the rect's shape, so that it is cut rather than stretched.
+struct UvWindow {
+    ImVec2 min{0, 0}, max{1, 1};
+};
+
+UvWindow coverWindow(ScreenRect rect, int pictureW, int pictureH) {
+    if (rect.width <= 0 || rect.height <= 0 || pictureW <= 0 || pictureH <= 0) return {};
+    const float rectAspect = rect.width / rect.height;
+    const float pictureAspect = static_cast<float>(pictureW) / static_cast<float>(pictureH);
+    if (rectAspect > pictureAspect) {
+        const float span = pictureAspect / rectAspect;
+        return {{0, (1 - span) / 2}, {1, (1 + span) / 2}};
+    }
+    const float span = rectAspect / pictureAspect;
+    return {{(1 - span) / 2, 0}, {(1 + span) / 2, 1}};
+}
+
 // A convex outline filled with `color`, its texture coordinates taken from where each point
-// lies in `rect` (the whole picture spread over the rect).
+// lies in `rect` (the window of the picture spread over the rect).
 void fillPolygon(ImDrawList& list, const std::vector<ImVec2>& points, ScreenRect rect,
-                 bool textured, ImU32 color) {
+                 bool textured, ImU32 color, UvWindow uv = {}) {
     if (points.size() < 3) return;
     const int n = static_cast<int>(points.size());
     list.PrimReserve((n - 2) * 3, n);
     const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
     const ImDrawIdx base = static_cast<ImDrawIdx>(list._VtxCurrentIdx);
     for (const ImVec2& p : points) {
-        const ImVec2 uv =
-            textured ? ImVec2((p.x - rect.x) / rect.width, (p.y - rect.y) / rect.height) : white;
-        list.PrimWriteVtx(p, uv, color);
+        const ImVec2 at =
+            textured ? ImVec2(uv.min.x + (uv.max.x - uv.min.x) * (p.x - rect.x) / rect.width,
+                              uv.min.y + (uv.max.y - uv.min.y) * (p.y - rect.y) / rect.height)
+                     : white;
+        list.PrimWriteVtx(p, at, color);
     }
     for (int i = 1; i + 1 < n; ++i) {
         list.PrimWriteIdx(base);
@@ -185,30 +190,12 @@ const MiniMap* worldMiniMap(int windowW, int windowH) {
 
 UiPainter::UiPainter(std::filesystem::path spritesDir,
                      const std::vector<std::filesystem::path>& fonts)
-    : spritesDir_(std::move(spritesDir)) {
+    : spritesDir_(std::move(spritesDir)), fonts_(fonts) {
     IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
+    ImGui::CreateContext(&fonts_.atlas());
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
-    const auto file = std::find_if(fonts.begin(), fonts.end(), [](const std::filesystem::path& p) {
-        std::error_code ec;
-        return std::filesystem::is_regular_file(p, ec);
-    });
-    if (file != fonts.end()) {
-        for (const FontBake& bake : kFontBakes) {
-            ImFontConfig config;
-            config.OversampleH = bake.size < 30 ? 2 : 1;
-            config.OversampleV = 1;
-            if (ImFont* f = io.Fonts->AddFontFromFileTTF(file->string().c_str(), bake.size, &config,
-                                                         bake.glyphs))
-                fonts_.push_back(f);
-        }
-    }
-    if (fonts_.empty()) {
-        log().warning("ui: no DejaVu Sans font found; texts use ImGui's small built-in font");
-        fonts_.push_back(io.Fonts->AddFontDefault());
-    }
     ImGui_ImplOpenGL3_Init(kGlslVersion);
 }
 
@@ -243,64 +230,25 @@ const UiPainter::Texture& UiPainter::sprite(const std::string& name) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     stbi_image_free(pixels);
-    it->second = {id, true};
+    it->second = {id, true, w, h};
     return it->second;
 }
 
 // --- Text ---
 
-ImFont* UiPainter::fontFor(float pixels, std::string_view utf8) const {
-    auto has = [&](ImFont* f) {
-        for (const char* p = utf8.data(); p < utf8.data() + utf8.size();) {
-            unsigned c = 0;
-            const int n = ImTextCharFromUtf8(&c, p, utf8.data() + utf8.size());
-            if (n <= 0) break;
-            p += n;
-            if (c >= 0x20 && !f->FindGlyphNoFallback(static_cast<ImWchar>(c))) return false;
-        }
-        return true;
-    };
-    auto it = std::find_if(fonts_.begin(), fonts_.end(),
-                           [&](ImFont* f) { return f->FontSize >= pixels; });
-    if (it == fonts_.end()) --it;
-    while (it != fonts_.begin() && !has(*it)) --it;
-    return *it;
-}
-
 void UiPainter::drawText(ImDrawList& list, const std::u16string& text, ScreenRect rect,
                          float pixels, unsigned color, int alignment) {
     if (text.empty() || pixels < 1) return;
     const std::string utf8 = utf16ToUtf8(text);
-    ImFont* font = fontFor(pixels, utf8);
-    const float scale = pixels / font->FontSize;
-    const float wrap = std::max(rect.width, pixels);
-    // Lines break at each newline, and between words where the rect's right edge comes (inside a
-    // word only when the word alone is wider than the rect).
-    std::vector<std::pair<const char*, const char*>> lines;
-    const char* s = utf8.data();
-    const char* end = s + utf8.size();
-    while (true) {
-        const char* paragraphEnd = std::find(s, end, '\n');
-        const char* p = s;
-        do {
-            const char* e = font->CalcWordWrapPositionA(scale, p, paragraphEnd, wrap);
-            if (e <= p) e = p + 1;
-            while (e < paragraphEnd && (static_cast<unsigned char>(*e) & 0xC0) == 0x80) ++e;
-            lines.emplace_back(p, e);
-            p = e;
-            while (p < paragraphEnd && *p == ' ') ++p;
-        } while (p < paragraphEnd);
-        if (paragraphEnd == end) break;
-        s = paragraphEnd + 1;
-    }
+    ImFont* font = fonts_.fontFor(pixels, utf8);
+    const std::vector<UiFonts::Line> lines = fonts_.lines(utf8, rect.width, pixels);
     float y = rect.y + (rect.height - pixels * static_cast<float>(lines.size())) / 2;
-    for (auto [b, e] : lines) {
-        while (e > b && e[-1] == ' ') --e;
-        const float width = font->CalcTextSizeA(pixels, FLT_MAX, 0, b, e).x;
+    for (const UiFonts::Line& line : lines) {
         float x = rect.x;
-        if (alignment == Text::Center) x += (rect.width - width) / 2;
-        if (alignment == Text::Right) x += rect.width - width;
-        list.AddText(font, pixels, ImVec2(std::round(x), std::round(y)), color, b, e);
+        if (alignment == Text::Center) x += (rect.width - line.width) / 2;
+        if (alignment == Text::Right) x += rect.width - line.width;
+        list.AddText(font, pixels, ImVec2(std::round(x), std::round(y)), color, line.text.data(),
+                     line.text.data() + line.text.size());
         y += pixels;
     }
 }
@@ -381,7 +329,8 @@ void UiPainter::draw(int windowW, int windowH, const UiPointerState& pointer,
             const Texture t = image->sprite.name.empty() ? Texture{} : sprite(image->sprite.name);
             if (t.loaded)
                 list.PushTextureID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(t.id)));
-            fillPolygon(list, filledOutline(*image, r), r, t.loaded, rgba(c, alpha));
+            fillPolygon(list, filledOutline(*image, r), r, t.loaded, rgba(c, alpha),
+                        image->cover ? coverWindow(r, t.width, t.height) : UvWindow{});
             if (t.loaded) list.PopTextureID();
         }
         if (const Ref<MiniMap> map = o.getComponent<MiniMap>(); map && map->enabled()) {
@@ -405,7 +354,7 @@ void UiPainter::draw(int windowW, int windowH, const UiPointerState& pointer,
     }
     if (!overlay.empty()) {
         const float pixels = std::max(18.0f, static_cast<float>(windowH) / 28);
-        ImFont* font = fontFor(pixels, overlay);
+        ImFont* font = fonts_.fontFor(pixels, overlay);
         const ImVec2 size = font->CalcTextSizeA(pixels, FLT_MAX, 0, overlay.c_str());
         const ImVec2 p((static_cast<float>(windowW) - size.x) / 2,
                        static_cast<float>(windowH) * 0.16f);

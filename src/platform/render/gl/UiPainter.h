@@ -15,11 +15,11 @@
 
 #include "platform/minimap/MiniMap.h"
 #include "platform/render/MiniMapView.h"
+#include "platform/render/gl/UiFonts.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectLayout.h"
 
 struct ImDrawList;
-struct ImFont;
 
 namespace engine {
 
@@ -52,6 +52,7 @@ private:
     struct Texture {
         unsigned id = 0;
         bool loaded = false;  // false: no such picture; drawn as a rectangle of its colour
+        int width = 0, height = 0;
     };
     struct MapRequest {
         UiPainter* painter;
@@ -60,15 +61,13 @@ private:
         ScreenRect rect;
     };
     const Texture& sprite(const std::string& name);
-    // The bake for a text of `pixels` that has every glyph of `utf8`.
-    ImFont* fontFor(float pixels, std::string_view utf8) const;
     void drawText(ImDrawList& list, const std::u16string& text, ScreenRect rect, float pixels,
                   unsigned color, int alignment);
     void drawMiniMap(ImDrawList& list, const MiniMap& map, ScreenRect rect, float alpha);
 
     std::filesystem::path spritesDir_;
     std::map<std::string, Texture> sprites_;
-    std::vector<ImFont*> fonts_;  // small to large
+    UiFonts fonts_;  // before the ImGui context, which draws from its atlas
     const MapPainter* paintMap_ = nullptr;
     std::vector<std::unique_ptr<MapRequest>> mapRequests_;  // this frame's, alive until drawn
 };
