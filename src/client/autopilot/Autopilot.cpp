@@ -95,9 +95,7 @@ void Autopilot::setEnabled(bool on) {
 
 void Autopilot::closeFullScreenAd() {
     if (!enabled_ || outcome_ != Outcome::Playing) return;
-    // Its close button, once the countdown lets it work, as a player waits for it.
-    if (const engine::HouseAdPanel* ad = engine::fullScreenAd().tryGet(); ad && !ad->countingDown())
-        ad->closeButton->click();
+    engine::closeFullScreenAd();
 }
 
 void Autopilot::endOfFrame() {

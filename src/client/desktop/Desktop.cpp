@@ -181,6 +181,12 @@ int runDesktop(Game& game, const DesktopOptions& options) {
         }
         const Clock::time_point begin = Clock::now();
         Clock::time_point last = begin;
+        // The world runs at the game's fixed frame time, as headless, so that a level played in
+        // the window is recorded and plays back exactly: the real time that has passed is paid
+        // in whole frames (to the nearest, so that a display's jitter around the frame time
+        // still makes one frame a picture), at most kMostFramesPerPicture at once.
+        constexpr int kMostFramesPerPicture = 4;
+        double owed = 0;
         while ((timed || interactive) && status == kExitOk && session.pumpEvents() &&
                !engine::app().quitRequested()) {
             const Clock::time_point now = Clock::now();
@@ -188,7 +194,15 @@ int runDesktop(Game& game, const DesktopOptions& options) {
             last = now;
             input.setWindowSize(window.pixelWidth(), window.pixelHeight());
             input.beginFrame(static_cast<float>(dt));
-            game.frame(dt);  // the world stands still under a full-screen ad
+            owed += dt;
+            for (int i = 0; owed > game.dt() / 2; ++i) {
+                if (i == kMostFramesPerPicture) {
+                    owed = 0;  // a window that cannot keep up drops the time
+                    break;
+                }
+                game.frame();  // the world stands still under a full-screen ad
+                owed -= game.dt();
+            }
             presenter.present(input.pointerState(), input.note());
             if (presenter.failed()) status = 1;
             if (timed && presenter.drawn() >= frames) break;

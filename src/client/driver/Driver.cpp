@@ -18,6 +18,7 @@
 #include "client/driver/Explorer.h"
 #include "client/driver/Game.h"
 #include "client/driver/Paths.h"
+#include "client/driver/ReplayCommand.h"
 #include "client/driver/Script.h"
 #include "client/driver/Values.h"
 #include "platform/ads/HouseAds.h"
@@ -42,6 +43,7 @@ struct Options {
     std::optional<std::string> dataDir;
     double dt = 1.0 / 60;
     std::optional<std::string> script;
+    std::optional<std::string> replay;  // a replay file to play
     std::string scene = "Splash";  // the opening scene
     std::optional<double> maxSeconds;
     std::string assets = SCHOOLBUS_ASSETS_DIR;
@@ -140,6 +142,9 @@ const Option kOptions[] = {
     {"--dt", "SECONDS", Mode::Any, setDt, "real time per frame (default 1/60, at most 0.1)"},
     {"--script", "FILE", Mode::Any, [](Options& o, std::string_view v) { o.script = v; },
      "play the script in FILE ('-' for standard input), then exit"},
+    {"--replay", "FILE", Mode::Any, [](Options& o, std::string_view v) { o.replay = v; },
+     "play the recorded run in FILE: headless, print how it ended (status 1\n"
+     "unless as recorded); in the window, watch it"},
     {"--scene", "NAME", Mode::Any, [](Options& o, std::string_view v) { o.scene = v; },
      "start in scene NAME (default Splash)"},
     {"--max-seconds", "S", Mode::Any,
@@ -356,6 +361,12 @@ int runDriver(int argc, char** argv) {
         for (const std::string& fill : options.adFills)
             exploreFill += (exploreFill.empty() ? "" : ",") + fill;
     }
+    std::optional<replay::Replay> replay;
+    if (options.replay) {
+        replay = readReplayOption(*options.replay, options.assets, std::cerr);
+        if (!replay) return kExitBadLine;
+        options.dt = replay->dt;  // a run plays at the frame time it was made at
+    }
     Game game({options.assets,
                options.dataDir ? std::filesystem::path(*options.dataDir) : engine::defaultDataDir(),
                options.dt});
@@ -364,6 +375,8 @@ int runDriver(int argc, char** argv) {
                   << "' (the log above says why)\n";
         return kExitBadLine;
     }
+    if (replay && options.headless) return playReplayHeadless(game, std::move(*replay), std::cout);
+    if (replay && !game.playReplay(std::move(*replay))) return kExitCheckFailed;
     if (options.autopilot) Autopilot::attach(game.world());
     if (options.explore)
         return Explorer(game, *options.explore, exploreFill).run(options.exploreSeconds, std::cout);

@@ -16,6 +16,7 @@
 #include "platform/physics/BulletPhysics.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/ui/BackAction.h"
+#include "platform/ui/Button.h"
 
 namespace client {
 
@@ -29,12 +30,22 @@ engine::HouseAdTexts houseAdTexts() {
 }
 }  // namespace
 
-Game::Game(const GameSettings& settings) : dataLock_(settings.dataDir), dt_(settings.dt) {
+Game::Game(const GameSettings& settings)
+    : dataLock_(settings.dataDir),
+      dt_(settings.dt),
+      recorder_(settings.dataDir / "replays", settings.assetsDir / "scenes", settings.dt) {
     game::registerAllTypes();
     addServices(settings.assetsDir);
     openPrefs(settings.dataDir);
     engine::installHouseAds(engine::houseAdSettings(), houseAdTexts());
     engine::app().setNoticeView(engine::showNotice);
+    // A click on a full-screen ad is no click of a run: ads come and go outside the game.
+    engine::Button::setClickObserver([this](const engine::Button& button) {
+        if (engine::fullScreenAd()) return true;
+        if (player_) return player_->allows();
+        recorder_.noteClick(button);
+        return true;
+    });
 }
 
 void Game::addServices(const std::filesystem::path& assetsDir) {
@@ -59,6 +70,8 @@ void Game::openPrefs(const std::filesystem::path& dataDir) {
 }
 
 Game::~Game() {
+    engine::Button::setClickObserver(nullptr);
+    player_.reset();
     engine::app().setNoticeView(nullptr);
     engine::setPrefs(nullptr);
 }
@@ -83,11 +96,39 @@ void Game::frame(double realDelta) {
         engine::audio().hold(engine::AudioHold::FullScreenAd, covered);
     }
     if (!covered) {
-        world_.frame(realDelta);
+        if (player_) {
+            player_->beforeFrame();
+            world_.frame(player_->replay().dt);
+            player_->afterFrame();
+        } else {
+            recorder_.beforeFrame(realDelta);
+            world_.frame(realDelta);
+            recorder_.afterFrame();
+        }
         return;
     }
     engine::runFullScreenAd(static_cast<float>(realDelta));
     if (Autopilot* pilot = Autopilot::of(world_)) pilot->closeFullScreenAd();
+    // Nobody sits through ads to watch a replay.
+    if (player_) engine::closeFullScreenAd();
+}
+
+bool Game::playReplay(replay::Replay replay) {
+    if (replay.dt != dt_) {
+        engine::log().error("replay: it was made at frames of " + std::to_string(replay.dt) +
+                            " s, the game runs at " + std::to_string(dt_) + " s");
+        return false;
+    }
+    recorder_.pause(true);
+    player_ = std::make_unique<replay::ReplayPlayer>(std::move(replay));
+    if (player_->begin()) return true;
+    stopReplay();
+    return false;
+}
+
+void Game::stopReplay() {
+    player_.reset();
+    recorder_.pause(false);
 }
 
 long Game::framesFor(double seconds) const {

@@ -3,12 +3,15 @@
 // preference store, and the frame loop at a fixed real frame time.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/content/SceneManager.h"
 #include "platform/core/Engine.h"
 #include "platform/prefs/DataFolderLock.h"
+#include "replay/ReplayPlayer.h"
+#include "replay/ReplayRecorder.h"
 
 namespace client {
 
@@ -37,9 +40,18 @@ public:
     // still (its frames, sound and input) and only the ad's frame runs; the game goes on from
     // where it was once the ad has closed.
     void frame();
-    void frame(double realDelta);  // the desktop's, at the measured frame time
+    void frame(double realDelta);  // the browser's, at its measured frame time
     // Frames that make up `seconds` of real time (at least one for any time above zero).
     long framesFor(double seconds) const;
+
+    // Every level played is recorded into the data folder's replays/ (ReplayRecorder), except
+    // while a replay plays. playReplay() starts one from its first frame (false, with the reason
+    // in the log, when it was made at another frame time or the game scene cannot be built);
+    // stopReplay() ends it and gives the player's saved keys back.
+    bool playReplay(replay::Replay replay);
+    void stopReplay();
+    replay::ReplayPlayer* replayPlayer() { return player_.get(); }
+    replay::ReplayRecorder& recorder() { return recorder_; }
 
     engine::World& world() { return world_; }
     engine::SceneManager& scenes() { return *scenes_; }
@@ -57,6 +69,8 @@ private:
     engine::SceneManager* scenes_ = nullptr;
     std::string prefsScene_;  // the scene in which the store last retried its waiting changes
     double dt_;
+    replay::ReplayRecorder recorder_;
+    std::unique_ptr<replay::ReplayPlayer> player_;
     bool covered_ = false;  // a full-screen ad was on screen at the last frame
 };
 

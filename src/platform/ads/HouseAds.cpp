@@ -193,6 +193,11 @@ void runFullScreenAd(float realDelta) {
     if (HouseAdPanel* p = fullScreenAd().tryGet()) p->tick(realDelta);
 }
 
+bool closeFullScreenAd() {
+    const HouseAdPanel* ad = fullScreenAd().tryGet();
+    return ad && !ad->countingDown() && ad->closeButton->click();
+}
+
 class HouseAdCore : public std::enable_shared_from_this<HouseAdCore> {
 public:
     HouseAdCore(const HouseAdSettings& s, HouseAdTexts t) : settings(s), texts(std::move(t)) {}

@@ -174,5 +174,8 @@ public:
 Ref<HouseAdPanel> fullScreenAd();
 // One frame of the ad alone, while the game under it stands still: its countdown runs.
 void runFullScreenAd(float realDelta);
+// Closes the full-screen ad by its close button once its countdown lets it, as a player waiting
+// for it would; whether it closed.
+bool closeFullScreenAd();
 
 }  // namespace engine

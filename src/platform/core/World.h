@@ -93,6 +93,18 @@ public:
     float deltaTime() const { return time_.deltaTime; }
     // Runs one frame whose real duration is realDelta seconds.
     void frame(double realDelta);
+    // What the next frames' timing depends on: the game time (waits compare against it) and the
+    // physics accumulator's remainder (which frames take a fixed step). A replay starts its run
+    // from the clock the run started with.
+    struct Clock {
+        double gameTime = 0;
+        double fixedAccumulator = 0;
+    };
+    Clock clock() const { return {time_.gameTime, fixedAccumulator_}; }
+    void setClock(Clock clock) {
+        time_.gameTime = clock.gameTime;
+        fixedAccumulator_ = clock.fixedAccumulator;
+    }
 
     // --- Calls scheduled by name ---
     void invoke(Ref<Component> target, std::string_view op, double delay);

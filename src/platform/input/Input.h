@@ -2,6 +2,9 @@
 // What the player's devices say this frame. The desktop client (keyboard, mouse, touch, gamepad),
 // the on-screen driving controls and the script driver write it; components read it.
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/Math.h"
 
 namespace engine {
@@ -12,6 +15,17 @@ struct DrivingAxes {
     float steer = 0;     // -1 (left) .. 1 (right)
 };
 
+// The driving axes come in steps of 1/32768 (halves, quarters and full lock exact), so that a
+// recorded run keeps exactly what the game read, in a few bits a frame; far finer than any
+// device's feel.
+inline constexpr int kAxisSteps = 32768;
+// The step nearest to `value`, clamped to [-1, 1]; a value that is not a number is no input.
+inline int axisStep(float value) {
+    if (!std::isfinite(value)) return 0;
+    return static_cast<int>(std::lround(std::clamp(value, -1.0f, 1.0f) * kAxisSteps));
+}
+inline float axisValue(int step) { return static_cast<float>(step) / kAxisSteps; }
+
 class Input {
 public:
     // The device's back key (Escape, a gamepad's Back): down in the frame it was pressed only.
@@ -21,7 +35,10 @@ public:
     void consumeBackKey() { backDown_ = false; }
 
     DrivingAxes driving() const { return driving_; }
-    void setDriving(DrivingAxes axes) { driving_ = axes; }
+    void setDriving(DrivingAxes axes) {
+        driving_ = {axisValue(std::max(0, axisStep(axes.throttle))),
+                    axisValue(std::max(0, axisStep(axes.brake))), axisValue(axisStep(axes.steer))};
+    }
     // The horn, held (the H key, the horn button of the driving controls).
     bool horn() const { return horn_; }
     void setHorn(bool held) { horn_ = held; }

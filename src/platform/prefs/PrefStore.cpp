@@ -506,6 +506,12 @@ PrefStore& prefs() {
 
 void setPrefs(std::unique_ptr<PrefStore> store) { currentStore() = std::move(store); }
 
+std::unique_ptr<PrefStore> exchangePrefs(std::unique_ptr<PrefStore> store) {
+    std::unique_ptr<PrefStore> previous = std::move(currentStore());
+    currentStore() = std::move(store);
+    return previous ? std::move(previous) : PrefStore::inMemory();
+}
+
 fs::path defaultDataDir() {
     // The XDG rules say a relative XDG_DATA_HOME is to be ignored.
     const char* xdg = std::getenv("XDG_DATA_HOME");

@@ -115,6 +115,9 @@ private:
 // in-memory store; setting null goes back to a fresh in-memory one.
 PrefStore& prefs();
 void setPrefs(std::unique_ptr<PrefStore> store);
+// Puts `store` in place of the current one and hands the current one back (a replay plays on a
+// store of its own and gives the player's back afterwards); null as above.
+std::unique_ptr<PrefStore> exchangePrefs(std::unique_ptr<PrefStore> store);
 
 // Where the player's data lives when no --data-dir is given: $XDG_DATA_HOME/schoolbus, else
 // $HOME/.local/share/schoolbus, else schoolbus-data under the working folder.

@@ -4,6 +4,15 @@
 
 namespace engine {
 
+namespace {
+Button::ClickObserver& clickObserver() {
+    static Button::ClickObserver observer;
+    return observer;
+}
+}  // namespace
+
+void Button::setClickObserver(ClickObserver observer) { clickObserver() = std::move(observer); }
+
 bool Button::acceptsClicks() const {
     if (!isActiveAndEnabled() || !interactable) return false;
     for (Ref<SceneObject> o = objectRef(); o; o = o->parent()) {
@@ -15,6 +24,7 @@ bool Button::acceptsClicks() const {
 
 bool Button::click() {
     if (!acceptsClicks()) return false;
+    if (clickObserver() && !world().busy() && !clickObserver()(*this)) return false;
     world().guarded(*this, "click", [&] { invokeBinding(); });
     return true;
 }

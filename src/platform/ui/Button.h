@@ -3,6 +3,7 @@
 // optional argument (an integer, a float, a bool, a string or a scene object, as the operation
 // takes). A button with neither target nor operation is bound to nothing and clicks quietly.
 
+#include <functional>
 #include <string>
 
 #include "platform/core/Engine.h"
@@ -27,6 +28,12 @@ public:
     // A user's click: ignored unless the button is active, interactable and under no canvas
     // group that blocks it. Returns whether the click was delivered.
     bool click();
+    // Sees each click a user makes between frames (a press on the screen, a script's or the
+    // autopilot's) once it is accepted and before it is delivered, and may hold it back: a run
+    // being recorded keeps it, a replay being watched refuses the watcher's. The game's own
+    // clicks during a frame (the back key's) are not shown: a replay makes them again by itself.
+    using ClickObserver = std::function<bool(const Button&)>;
+    static void setClickObserver(ClickObserver observer);
     // Whether a click would be delivered now.
     bool acceptsClicks() const;
     // Calls the bound operation at once (what click() does once it has been accepted). A missing

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -21,6 +20,7 @@
 
 #include "client/autopilot/Autopilot.h"
 #include "client/driver/Game.h"
+#include "platform/core/SceneHash.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PrefStore.h"
 #include "support/TempDir.h"
@@ -30,40 +30,9 @@ namespace {
 constexpr std::uint64_t kLevel1Hash = 0xf4162cecd032d3b3;
 constexpr int kFrames = 1800;
 
-class Hash {
-public:
-    void add(std::uint32_t word) {
-        for (int i = 0; i < 4; ++i) {
-            value_ ^= (word >> (8 * i)) & 0xffu;
-            value_ *= 0x100000001b3ull;  // FNV-1a
-        }
-    }
-    void add(float f) { add(std::bit_cast<std::uint32_t>(f)); }
-    void add(engine::Vec3 v) {
-        add(v.x);
-        add(v.y);
-        add(v.z);
-    }
-    std::uint64_t value() const { return value_; }
-
-private:
-    std::uint64_t value_ = 0xcbf29ce484222325ull;
-};
-
-// Every object depth first, in scene order: its active flag, position and rotation.
-void addTransforms(const engine::SceneObject& o, Hash& hash) {
-    hash.add(static_cast<std::uint32_t>(o.activeSelf()));
-    hash.add(o.position());
-    const engine::Quat q = o.rotation();
-    hash.add(engine::Vec3{q.x, q.y, q.z});
-    hash.add(q.w);
-    for (const engine::Ref<engine::SceneObject>& child : o.children())
-        if (const engine::SceneObject* c = child.tryGet()) addTransforms(*c, hash);
-}
-
 std::uint64_t driveLevel1() {
     const testsupport::TempDir dataDir("determinism");
-    Hash hash;
+    std::uint64_t hash = 0;
     {
         engine::input().reset();
         client::Game game({SCHOOLBUS_ASSETS_DIR, dataDir});
@@ -72,11 +41,10 @@ std::uint64_t driveLevel1() {
         EXPECT_TRUE(game.start("MainScene"));
         client::Autopilot::attach(game.world());
         for (int i = 0; i < kFrames; ++i) game.frame();
-        for (const engine::Ref<engine::SceneObject>& root : game.world().roots())
-            if (const engine::SceneObject* o = root.tryGet()) addTransforms(*o, hash);
+        hash = engine::sceneHash(game.world());
     }
     engine::input().reset();
-    return hash.value();
+    return hash;
 }
 
 TEST(Determinism, TwoDrivesOfLevel1EndWithTheSameTransformsAsRecorded) {

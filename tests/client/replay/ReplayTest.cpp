@@ -1,0 +1,155 @@
+// Recording and playing back in the running game: a won level is kept as its last run and, when
+// it beats the kept best, as its best; played back it ends as it was recorded, on a store of its
+// own; a level left unfinished keeps nothing.
+//
+// Level 10 is played throughout: the shortest drive, and one of those that bring a bus of their
+// own.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <optional>
+
+#include "GameKeys.h"
+#include "GameVersion.h"
+#include "client/autopilot/Autopilot.h"
+#include "client/driver/Game.h"
+#include "platform/input/Input.h"
+#include "platform/prefs/PrefStore.h"
+#include "replay/ReplayFile.h"
+#include "replay/ReplayRecorder.h"
+#include "support/RowName.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using replay::ReplayRecorder;
+
+constexpr int kLevel = 10;
+constexpr long kFrameLimit = 60 * 120;
+
+class ReplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::log().setEcho(false);
+        engine::input().reset();
+    }
+    void TearDown() override {
+        engine::input().reset();
+        engine::log().setEcho(true);
+    }
+    std::filesystem::path folder() const { return dataDir_ / "replays"; }
+    std::optional<replay::Replay> read(const std::filesystem::path& file) {
+        return replay::readFile(file, game::kVersion, game_->recorder().scenesHash()).replay;
+    }
+    // Level 10 with level 9 won, played by the autopilot until it has been recorded.
+    void playLevel() {
+        game_.emplace(client::GameSettings{SCHOOLBUS_ASSETS_DIR, dataDir_});
+        engine::prefs().setInt(keys::kSavedLevel, kLevel - 1);
+        engine::prefs().setInt(keys::kLevel, kLevel);
+        ASSERT_TRUE(game_->start("MainScene"));
+        client::Autopilot::attach(game_->world());
+        const auto before = std::filesystem::exists(ReplayRecorder::lastFile(folder(), kLevel))
+                                ? std::filesystem::last_write_time(
+                                      ReplayRecorder::lastFile(folder(), kLevel))
+                                : std::filesystem::file_time_type::min();
+        for (long i = 0; i < kFrameLimit; ++i) {
+            game_->frame();
+            if (engine::log().count("replay: level 10 recorded") > recordedLines_) break;
+        }
+        recordedLines_ = engine::log().count("replay: level 10 recorded");
+        ASSERT_TRUE(std::filesystem::exists(ReplayRecorder::lastFile(folder(), kLevel)));
+        EXPECT_GT(std::filesystem::last_write_time(ReplayRecorder::lastFile(folder(), kLevel)),
+                  before);
+        client::Autopilot::of(game_->world())->setEnabled(false);
+    }
+
+    testsupport::TempDir dataDir_{"replay"};
+    std::optional<client::Game> game_;
+    int recordedLines_ = 0;
+};
+
+TEST_F(ReplayTest, AWonLevelIsKeptAsItsBestAndLastRunAndPlaysBackOnAStoreOfItsOwn) {
+    playLevel();
+    const std::optional<replay::Replay> best = read(ReplayRecorder::bestFile(folder(), kLevel));
+    const std::optional<replay::Replay> last = read(ReplayRecorder::lastFile(folder(), kLevel));
+    ASSERT_TRUE(best && last);
+    EXPECT_EQ(*best, *last);
+    EXPECT_EQ(best->level(), kLevel);
+    EXPECT_EQ(best->finish.timeMs, engine::prefs().getInt(keys::bestTimeKey(kLevel)));
+    EXPECT_LT(std::filesystem::file_size(ReplayRecorder::bestFile(folder(), kLevel)), 8000u);
+
+    // Watching changes nothing of the player's: it plays on the run's own keys.
+    engine::prefs().setInt(keys::kTotalMoney, 5);
+    ASSERT_TRUE(game_->playReplay(*best));
+    const replay::ReplayPlayer& player = *game_->replayPlayer();
+    EXPECT_EQ(engine::prefs().getInt(keys::kTotalMoney), best->key(keys::kTotalMoney));
+    while (!player.done()) game_->frame();
+    ASSERT_TRUE(player.reached());
+    EXPECT_EQ(*player.reached(), best->finish);
+    EXPECT_TRUE(player.matches());
+    // A watched run is no run of the player's.
+    for (int i = 0; i < 120; ++i) game_->frame();
+    game_->stopReplay();
+    EXPECT_EQ(engine::prefs().getInt(keys::kTotalMoney), 5);
+    EXPECT_EQ(engine::log().count("replay: level 10 recorded"), 1);
+}
+
+TEST_F(ReplayTest, WhileAReplayPlaysOnlyItsOwnClicksReachTheButtons) {
+    playLevel();
+    ASSERT_TRUE(game_->playReplay(*read(ReplayRecorder::bestFile(folder(), kLevel))));
+    // Until the instruction panel's close button works: the replay's click on it comes later.
+    engine::Ref<engine::Button> close;
+    for (int i = 0; i < kFrameLimit && !close; ++i) {
+        game_->frame();
+        const GameManager* gm = GameManager::Instance.tryGet();
+        if (gm && gm->instructionBtn && gm->instructionBtn->acceptsClicks())
+            close = gm->instructionBtn;
+    }
+    ASSERT_TRUE(close);
+    EXPECT_FALSE(close->click());
+    game_->stopReplay();
+}
+
+struct BestCase {
+    const char* name;
+    int keptTimeMs;  // the kept best run's time, made up
+    bool replaced;
+};
+void PrintTo(const BestCase& c, std::ostream* os) { *os << c.name; }
+
+class KeptBest : public ReplayTest, public ::testing::WithParamInterface<BestCase> {};
+
+TEST_P(KeptBest, IsReplacedOnlyByAFasterRun) {
+    playLevel();
+    replay::Replay kept = *read(ReplayRecorder::bestFile(folder(), kLevel));
+    kept.finish.timeMs = GetParam().keptTimeMs;
+    ASSERT_TRUE(replay::writeFile(ReplayRecorder::bestFile(folder(), kLevel), kept));
+    playLevel();
+    const replay::Replay best = *read(ReplayRecorder::bestFile(folder(), kLevel));
+    const replay::Replay last = *read(ReplayRecorder::lastFile(folder(), kLevel));
+    EXPECT_EQ(best == last, GetParam().replaced);
+    EXPECT_EQ(best.finish.timeMs == GetParam().keptTimeMs, !GetParam().replaced);
+}
+
+const BestCase kBestCases[] = {
+    {"Faster", 1, false},
+    {"Slower", INT_MAX, true},
+};
+INSTANTIATE_TEST_SUITE_P(ReplayTest, KeptBest, ::testing::ValuesIn(kBestCases),
+                         testsupport::RowName());
+
+TEST_F(ReplayTest, ALevelLeftUnfinishedKeepsNothing) {
+    game_.emplace(client::GameSettings{SCHOOLBUS_ASSETS_DIR, dataDir_});
+    engine::prefs().setInt(keys::kSavedLevel, kLevel - 1);
+    engine::prefs().setInt(keys::kLevel, kLevel);
+    ASSERT_TRUE(game_->start("MainScene"));
+    client::Autopilot::attach(game_->world());
+    for (int i = 0; i < 600; ++i) game_->frame();
+    game_->scenes().loadScene("MainMenu");
+    for (int i = 0; i < 60; ++i) game_->frame();
+    EXPECT_FALSE(std::filesystem::exists(folder()));
+}
+
+}  // namespace
