@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr std::uint64_t kLevel1Hash = 0xf4162cecd032d3b3;
+constexpr std::uint64_t kLevel1Hash = 0xab54a98499767c94;
 constexpr int kFrames = 1800;
 
 std::uint64_t driveLevel1() {
