@@ -4,6 +4,15 @@
 
 namespace engine {
 
+bool detail::isKindOf(const Component& c, const void* kind, bool (*test)(const Component&)) {
+    std::vector<std::pair<const void*, bool>>& answers = c.type().kindAnswers;
+    for (const auto& [k, answer] : answers)
+        if (k == kind) return answer;
+    const bool answer = test(c);
+    answers.emplace_back(kind, answer);
+    return answer;
+}
+
 SceneObject& Component::object() const { return object_.get(); }
 
 std::string Component::describe() const {

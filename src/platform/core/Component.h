@@ -39,6 +39,7 @@ public:
         return Ref<T>(index_, generation_);
     }
     const TypeInfo& type() const { return *type_; }
+    const void* kind() const { return kind_; }  // detail::kindTag of its own class
     std::string describe() const;  // "GameManager on MainScene/GameManager", for log lines
 
     bool enabled() const { return enabled_; }
@@ -64,6 +65,7 @@ private:
     bool started_ = false;
     bool active_ = false;  // last activity reported through activated()/deactivated()
     bool dead_ = false;    // being freed at the end of the frame
+    const void* kind_ = nullptr;
     Ref<SceneObject> object_;
     const TypeInfo* type_ = nullptr;
     std::uint32_t index_ = 0;

@@ -48,6 +48,30 @@ inline Component* resolveComponent(std::uint32_t index, std::uint32_t generation
     return resolve(handleTables.components, handleTables.componentCount, index, generation);
 }
 std::string typeNameOf(std::type_index type);  // registered name, or the C++ name
+
+// Its address names a component class: every component carries the tag of its own class, so a
+// handle or a lookup that asks for exactly that class answers with one load and one compare.
+template <class T>
+inline constexpr char kindTag = 0;
+// The slow answer, for a class asked for through a base (a BoxCollider as a Collider): tested once
+// per pair of classes and kept with the component's type.
+bool isKindOf(const Component& c, const void* kind, bool (*test)(const Component&));
+
+// The component as a T, or null.
+template <class T, class C>
+T* componentAs(C* c) {
+    if constexpr (std::is_same_v<T, C>) {
+        return c;
+    } else {
+        if (!c) return nullptr;
+        if (c->kind() == &kindTag<T>) return static_cast<T*>(c);
+        if constexpr (std::is_final_v<T>) return nullptr;
+        return isKindOf(*c, &kindTag<T>,
+                        [](const C& x) { return dynamic_cast<const T*>(&x) != nullptr; })
+                   ? static_cast<T*>(c)
+                   : nullptr;
+    }
+}
 }  // namespace detail
 
 template <class T>
@@ -63,7 +87,7 @@ public:
     T* tryGet() const {
         if (generation_ == 0) return nullptr;
         if constexpr (!std::is_same_v<T, SceneObject>) {
-            return dynamic_cast<T*>(detail::resolveComponent(index_, generation_));
+            return detail::componentAs<T>(detail::resolveComponent(index_, generation_));
         } else {
             return detail::resolveObject(index_, generation_);
         }

@@ -110,7 +110,7 @@ namespace engine {
 template <class T>
 Ref<T> SceneObject::getComponent() const {
     for (const Ref<Component>& c : components_) {
-        if (Component* p = c.tryGet(); p && dynamic_cast<T*>(p)) return refCast<T>(c);
+        if (detail::componentAs<T>(c.tryGet())) return refCast<T>(c);
     }
     return {};
 }

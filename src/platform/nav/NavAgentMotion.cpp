@@ -124,8 +124,8 @@ void NavAgentMotion::step(const NavMesh& mesh, float dt) {
     if (arriving && settings.stoppingDistance <= 0) position_ = path_.back();
     // A straight leg between corners cuts through creases in the ground, as at the foot of a ramp:
     // stand on the surface under the agent instead.
-    if (auto ground =
-            mesh.nearestPoint(position_, {kGroundProbe, settings.searchExtents.y, kGroundProbe})) {
+    if (auto ground = mesh.nearestPoint(
+            position_, {kGroundProbe, settings.searchExtents.y, kGroundProbe}, ground_)) {
         position_.y = ground->y;
     }
     velocity_ = direction * speed;
@@ -141,6 +141,7 @@ void NavAgentMotion::warp(Vec3 position, std::optional<float> yawDegrees) {
     nextCorner_ = 0;
     hasPath_ = false;
     planned_ = false;
+    ground_ = 0;
 }
 
 void NavAgentMotion::arrive() {

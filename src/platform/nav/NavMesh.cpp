@@ -222,6 +222,18 @@ struct NavMesh::Detour {
     // at most once.
     std::vector<dtPolyRef> polys;
     std::vector<float> corners;
+
+    // Once its tiles are in: the search state for queries. False when out of memory.
+    bool readyForQueries() {
+        // Enough search nodes for a walk across every polygon, within Detour's limits (its node
+        // pool hashes into a quarter as many buckets, so a tiny pool would have none).
+        const int maxNodes = std::clamp(polygonCount + 1, 256, 65535);
+        if (!query || dtStatusFailed(query->init(mesh.get(), maxNodes))) return false;
+        filter.setIncludeFlags(kWalkableFlag);
+        polys.resize(static_cast<size_t>(polygonCount));
+        corners.resize(static_cast<size_t>(polygonCount + 2) * 3);
+        return true;
+    }
 };
 
 NavMesh::NavMesh() = default;
@@ -364,15 +376,7 @@ bool NavMesh::build(const NavMeshGeometry& geometry, const NavMeshDef& requested
     if (detour->polygonCount == 0) {
         return fail("nothing walkable is left once agents keep clear of edges and buildings");
     }
-    // Enough search nodes for a walk across every polygon, within Detour's limits (its node pool
-    // hashes into a quarter as many buckets, so a tiny pool would have none).
-    const int maxNodes = std::clamp(detour->polygonCount + 1, 256, 65535);
-    if (!detour->query || dtStatusFailed(detour->query->init(detour->mesh.get(), maxNodes))) {
-        return fail("out of memory for path searches");
-    }
-    detour->filter.setIncludeFlags(kWalkableFlag);
-    detour->polys.resize(static_cast<size_t>(detour->polygonCount));
-    detour->corners.resize(static_cast<size_t>(detour->polygonCount + 2) * 3);
+    if (!detour->readyForQueries()) return fail("out of memory for path searches");
     detour_ = std::move(detour);
     return true;
 }
@@ -392,6 +396,33 @@ std::optional<Vec3> NavMesh::nearestPoint(Vec3 point, Vec3 halfExtents) const {
         ref == 0) {
         return std::nullopt;
     }
+    return toVec3(nearest);
+}
+
+std::optional<Vec3> NavMesh::nearestPoint(Vec3 point, Vec3 halfExtents,
+                                          NavPolygon& polygon) const {
+    if (!detour_) return std::nullopt;
+    // The search takes the first polygon it meets that the point lies over within the agents'
+    // climb: on a mesh of one layer that is the remembered one, and its height is the answer.
+    const auto ref = static_cast<dtPolyRef>(polygon);
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    float height = 0;
+    if (ref != 0 && dtStatusSucceed(detour_->mesh->getTileAndPolyByRef(ref, &tile, &poly)) &&
+        dtStatusSucceed(detour_->query->getPolyHeight(ref, &point.x, &height))) {
+        const float dy = std::fabs(point.y - height);
+        if (dy <= tile->header->walkableClimb && dy <= halfExtents.y)
+            return Vec3{point.x, height, point.z};
+    }
+    dtPolyRef found = 0;
+    float nearest[3];
+    if (dtStatusFailed(detour_->query->findNearestPoly(&point.x, &halfExtents.x, &detour_->filter,
+                                                       &found, nearest)) ||
+        found == 0) {
+        polygon = 0;
+        return std::nullopt;
+    }
+    polygon = found;
     return toVec3(nearest);
 }
 

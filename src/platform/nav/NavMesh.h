@@ -4,6 +4,7 @@
 // buildings cut out of it, and the Detour queries that agents plan their walks with.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -58,6 +59,9 @@ struct NavMeshGeometry {
     friend bool operator==(const NavMeshGeometry&, const NavMeshGeometry&) = default;
 };
 
+// A polygon of a mesh, as a walker remembers the one it stands on; 0 is none.
+using NavPolygon = std::uint64_t;
+
 enum class NavPathStatus { Found, NoMesh, StartOffMesh, EndOffMesh, Unreachable };
 
 struct NavPath {
@@ -82,6 +86,9 @@ public:
 
     // The closest point of the mesh to `point` within the box of `halfExtents` around it.
     std::optional<Vec3> nearestPoint(Vec3 point, Vec3 halfExtents) const;
+    // The same answer for a walker that remembers its polygon: while `point` stays over it, no
+    // search; otherwise the search, and `polygon` becomes the one found.
+    std::optional<Vec3> nearestPoint(Vec3 point, Vec3 halfExtents, NavPolygon& polygon) const;
     // Whether `point` lies over the mesh, at most `heightTolerance` above or below its surface.
     bool isOnMesh(Vec3 point, float heightTolerance = 0.5f) const;
     // The shortest walk from start to end, each first moved to the nearest mesh point within

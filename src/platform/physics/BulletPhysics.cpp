@@ -81,7 +81,8 @@ void BulletPhysics::colliderActivated(Collider& c) {
     if (shape.collider.isNull()) {
         shape.collider = c.self<Collider>();
         shape.object = c.objectRef();
-        shape.kind = dynamic_cast<const SphereCollider*>(&c) ? ShapeKind::Sphere : ShapeKind::Box;
+        shape.kind = c.kind() == &detail::kindTag<SphereCollider> ? ShapeKind::Sphere : ShapeKind::Box;
+        shapesOf(shape.object).push_back(idOf(c));
     }
     shape.active = true;
     dirty_ = true;
@@ -213,14 +214,25 @@ void BulletPhysics::prepare() {
     if (dirty_) resolve();  // something was destroyed or changed parents
 }
 
+std::vector<std::uint64_t>& BulletPhysics::shapesOf(Ref<SceneObject> object) {
+    if (object.index() >= byObject_.size()) byObject_.resize(object.index() + 1);
+    ObjectShapes& entry = byObject_[object.index()];
+    if (entry.generation != object.generation()) {
+        entry.generation = object.generation();
+        entry.shapes.clear();
+    }
+    return entry.shapes;
+}
+
 void BulletPhysics::noticeMoved() {
     detail::takeMovedObjects(world(), moved_);
-    for (const Ref<SceneObject>& r : moved_)
-        if (const SceneObject* o = r.tryGet())
-            for (const Ref<Component>& c : o->components())
-                if (auto shape = shapes_.find(pack(c.index(), c.generation()));
-                    shape != shapes_.end())
-                    shape->second.noticed = true;
+    for (const Ref<SceneObject>& r : moved_) {
+        if (r.index() >= byObject_.size()) continue;
+        const ObjectShapes& entry = byObject_[r.index()];
+        if (entry.generation != r.generation()) continue;
+        for (std::uint64_t id : entry.shapes)
+            if (auto shape = shapes_.find(id); shape != shapes_.end()) shape->second.noticed = true;
+    }
 }
 
 bool BulletPhysics::sameParams(const Shape& shape) const {
@@ -250,6 +262,9 @@ void BulletPhysics::resolve() {
             continue;
         }
         unbuild(it->first, it->second);
+        if (const Ref<SceneObject> o = it->second.object;
+            o.index() < byObject_.size() && byObject_[o.index()].generation == o.generation())
+            std::erase(byObject_[o.index()].shapes, it->first);
         it = shapes_.erase(it);
     }
     bodies_.eraseIf([](const auto& entry) { return !entry.second.rigidbody; });

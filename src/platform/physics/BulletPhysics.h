@@ -142,7 +142,15 @@ private:
         std::vector<Entry> items_;
     };
 
+    // The colliders of one scene object that have a shape, by the object's slot: a moved object
+    // finds its shapes without a lookup per component.
+    struct ObjectShapes {
+        std::uint32_t generation = 0;
+        std::vector<std::uint64_t> shapes;
+    };
+
     static std::uint64_t idOf(const Component& c);
+    std::vector<std::uint64_t>& shapesOf(Ref<SceneObject> object);
     static Params paramsOf(const Collider& c, ShapeKind kind);
     // Everything but the step: structure, settings, teleports.
     void prepare();
@@ -170,6 +178,7 @@ private:
     PhysicsWorld physics_;
     IdMap<Shape> shapes_;  // by collider id
     IdMap<Body> bodies_;   // by rigid body id
+    std::vector<ObjectShapes> byObject_;
     std::vector<Ref<Component>> listeners_;
     std::vector<Ref<SceneObject>> moved_;  // reused by noticeMoved
     bool dirty_ = false;                   // colliders or rigid bodies came or went

@@ -151,6 +151,11 @@ std::optional<Vec3> NavMesh::nearestPoint(Vec3 point, Vec3 halfExtents) const {
     return nearest - Vec3{0, detour_->lift, 0};
 }
 
+// The page's module is asked every time: it keeps no polygon for the game to remember.
+std::optional<Vec3> NavMesh::nearestPoint(Vec3 point, Vec3 halfExtents, NavPolygon&) const {
+    return nearestPoint(point, halfExtents);
+}
+
 NavPath NavMesh::findStraightPath(Vec3 start, Vec3 end, Vec3 halfExtents) const {
     NavPath path;
     if (!detour_) return path;

@@ -443,6 +443,44 @@ concept LoaderCallsOnTheFace = requires(W& w, Ref<SceneObject> o) {
 || requires(const W& w) { w.allowsImmediateChange("x"); };
 static_assert(!LoaderCallsOnTheFace<World>);
 
+// A probe of a class of its own, to be found as itself or as a probe.
+class LoudProbe : public Probe {
+public:
+    static void reflect(engine::TypeBuilder<LoudProbe>&) {}
+};
+
+class Lookups : public enginetest::WorldTest {};
+
+TEST_F(Lookups, AComponentIsFoundAsItsOwnClassOrABaseAndNeverAsAnother) {
+    registry().add<LoudProbe>("LoudProbe");
+    Ref<SceneObject> o = make("O");
+    const Ref<Component> quiet = o->addComponent<enginetest::Quiet>();
+    const Ref<Component> loud = o->addComponent<LoudProbe>();
+    Ref<SceneObject> plain = make("Plain");
+    const Ref<Component> probe = plain->addComponent<Probe>();
+
+    // Twice each, since the answer for a base is kept after the first.
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "first lookup" : "kept answer");
+        EXPECT_TRUE(o->getComponent<Probe>() == refCast<Probe>(loud)) << "found through its base";
+        EXPECT_TRUE(o->getComponent<enginetest::Quiet>() == refCast<enginetest::Quiet>(quiet));
+        EXPECT_FALSE(plain->getComponent<LoudProbe>()) << "a base is not the derived class";
+        EXPECT_FALSE(plain->getComponent<enginetest::Quiet>());
+        struct Case {
+            const char* name;
+            bool resolves, expected;
+        };
+        const Case handles[] = {
+            {"a loud probe as a probe", static_cast<bool>(refCast<Probe>(loud)), true},
+            {"a loud probe as itself", static_cast<bool>(refCast<LoudProbe>(loud)), true},
+            {"a probe as a loud probe", static_cast<bool>(refCast<LoudProbe>(probe)), false},
+            {"a quiet as a probe", static_cast<bool>(refCast<Probe>(quiet)), false},
+            {"a probe as a component", static_cast<bool>(Ref<Component>(probe)), true},
+        };
+        for (const Case& c : handles) EXPECT_EQ(c.resolves, c.expected) << c.name;
+    }
+}
+
 TEST(Handles, AHandleKeptPastItsWorldNeverResolvesInALaterOne) {
     enginetest::registerTestTypes();
     Ref<SceneObject> stale;

@@ -93,6 +93,36 @@ TEST_F(NavTest, NearestPointSnapsWithinTheSearchBoxOnly) {
     EXPECT_FALSE(yard.nearestPoint({5, 0, 25}, {2, 1, 2}).has_value());
 }
 
+TEST_F(NavTest, NearestPointFromAKeptPolygonIsTheSearchsAnswerBitForBit) {
+    // Over the yard and its turned strip, up the ramp, and off the mesh: a walker's remembered
+    // polygon must never change where it stands.
+    NavMeshGeometry geometry = yardGeometry();
+    const Vec3 ramp[] = {{20, 0, 0}, {20, 0, 2}, {30, 2, 2}, {30, 2, 0}};
+    const int rampTriangles[] = {0, 2, 1, 0, 3, 2};
+    geometry.addTriangles(ramp, rampTriangles);
+    NavMesh mesh = buildMesh(geometry);
+    const Vec3 probe{0.05f, 1, 0.05f};
+    for (float height : {0.0f, 0.3f, 0.9f, 1.5f}) {
+        NavPolygon kept = 0;
+        int searched = 0;
+        // A walk in small steps, as a walker takes them, back and forth across the whole area.
+        for (int i = 0; i < 4000; ++i) {
+            const float t = static_cast<float>(i) / 4000;
+            const Vec3 p{-1 + 43 * t, height + 2 * std::clamp((43 * t - 21) / 10, 0.0f, 1.0f),
+                         1 + 18 * std::abs(std::sin(9 * t))};
+            const NavPolygon before = kept;
+            const std::optional<Vec3> searchs = mesh.nearestPoint(p, probe);
+            const std::optional<Vec3> kepts = mesh.nearestPoint(p, probe, kept);
+            if (kept != before) ++searched;
+            ASSERT_EQ(searchs.has_value(), kepts.has_value()) << "at step " << i;
+            if (!searchs) continue;
+            ASSERT_EQ(std::memcmp(&*searchs, &*kepts, sizeof(Vec3)), 0)
+                << "at step " << i << " height " << height;
+        }
+        EXPECT_LT(searched, 400) << "the walker searched at most steps: it keeps no polygon";
+    }
+}
+
 TEST_F(NavTest, PathGoesAroundTheBuilding) {
     NavMesh yard = buildMesh(yardGeometry());
     const Vec3 start{10, 0, 2};

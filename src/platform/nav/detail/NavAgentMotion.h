@@ -71,6 +71,7 @@ private:
     Vec3 plannedFrom_;
     bool reachable_ = false;
     bool warned_ = false;
+    NavPolygon ground_ = 0;  // the polygon it last stood on
 };
 
 }  // namespace engine
