@@ -45,9 +45,12 @@ struct LevelOneGame {
     // No full-screen ad over the level: nobody would close it in the timed run.
     engine::HouseAdSettings fills = std::exchange(engine::houseAdSettings(), engine::noAdFills());
     ScratchDir data{"game-bench"};
-    client::Game game{{SCHOOLBUS_ASSETS_DIR, data.dir()}};
+    client::Game game;
 
-    explicit LevelOneGame(int density = 1) {
+    // On a data folder of its own, or on `dataDir` when given (to find what an earlier game
+    // kept there).
+    explicit LevelOneGame(int density = 1, const fs::path& dataDir = {})
+        : game{{SCHOOLBUS_ASSETS_DIR, dataDir.empty() ? data.dir() : dataDir}} {
         engine::input().reset();
         engine::prefs().setInt("SavedLevel", 0);
         engine::prefs().setInt("Level", 1);
@@ -170,12 +173,21 @@ BENCHMARK(BM_GameSceneFrameLevel1)
 // The load of the game scene at level 1 on a fresh game: read, parse, validate and build, then
 // its navigation mesh, which the walkers of the level need. The time is the two together; the
 // counters split them, and add the first frame (every start hook, the physics bodies built).
+// Argument: whether the data folder holds the mesh an earlier game built (warm), or is new (cold:
+// the mesh is built, and kept).
 void BM_GameSceneLoad(benchmark::State& state) {
+    const bool warm = state.range(0) != 0;
+    const ScratchDir kept("game-bench-kept");
+    if (warm) {
+        LevelOneGame first(1, kept.dir());
+        first.game.start("MainScene");
+        first.game.frame();  // the mesh is built by the end of the frame
+    }
     std::vector<double> loads, meshes, firsts;
     for (auto _ : state) {
         state.PauseTiming();
         {
-            LevelOneGame g;
+            LevelOneGame g(1, warm ? kept.dir() : fs::path{});
             auto& nav = *g.game.world().service<engine::RecastNavigation>();
             state.ResumeTiming();
             const auto start = Clock::now();
@@ -197,7 +209,12 @@ void BM_GameSceneLoad(benchmark::State& state) {
     state.counters["navmesh_median_ms"] = median(meshes);
     state.counters["first_frame_median_ms"] = median(firsts);
 }
-BENCHMARK(BM_GameSceneLoad)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameSceneLoad)
+    ->ArgName("warm_cache")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 
 // The game scene's file alone, as every load and the content check take it: read, parse and
 // resolve, nothing built.

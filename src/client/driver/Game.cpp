@@ -35,7 +35,7 @@ Game::Game(const GameSettings& settings)
       dt_(settings.dt),
       recorder_(settings.dataDir / "replays", settings.assetsDir / "scenes", settings.dt) {
     game::registerAllTypes();
-    addServices(settings.assetsDir);
+    addServices(settings);
     openPrefs(settings.dataDir);
     engine::installHouseAds(engine::houseAdSettings(), houseAdTexts());
     engine::app().setNoticeView(engine::showNotice);
@@ -48,10 +48,13 @@ Game::Game(const GameSettings& settings)
     });
 }
 
-void Game::addServices(const std::filesystem::path& assetsDir) {
-    scenes_ = &world_.addService<engine::SceneManager>(assetsDir / "scenes");
+void Game::addServices(const GameSettings& settings) {
+    scenes_ = &world_.addService<engine::SceneManager>(settings.assetsDir / "scenes");
     world_.addService<engine::BulletPhysics>();
-    world_.addService<engine::RecastNavigation>();
+    // Meshes built in one run are read back by the next from the player's data folder.
+    world_.addService<engine::RecastNavigation>(
+        engine::NavMeshDef{},
+        settings.dataDir.empty() ? settings.dataDir : settings.dataDir / "navmesh-cache");
     world_.addService<engine::BackKeyRouter>();
 }
 

@@ -60,7 +60,7 @@ public:
 private:
     // The one place where the world gets its services (scene loading, physics, navigation, ...),
     // in the order they take part in the frame.
-    void addServices(const std::filesystem::path& assetsDir);
+    void addServices(const GameSettings& settings);
 
     void openPrefs(const std::filesystem::path& dataDir);
 

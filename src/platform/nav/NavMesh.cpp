@@ -2,6 +2,7 @@
 // [SECTION] Settings and Recast helpers
 // [SECTION] Building a tile
 // [SECTION] Building the mesh
+// [SECTION] Saving and loading
 // [SECTION] Queries
 
 #include "platform/nav/NavMesh.h"
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include "platform/core/Log.h"
@@ -379,6 +381,123 @@ bool NavMesh::build(const NavMeshGeometry& geometry, const NavMeshDef& requested
     if (!detour->readyForQueries()) return fail("out of memory for path searches");
     detour_ = std::move(detour);
     return true;
+}
+
+// --- Saving and loading ---
+
+namespace {
+
+// What save() writes first; the tiles follow, each its size and then Detour's own bytes.
+struct SavedHeader {
+    char magic[4] = {'S', 'B', 'N', 'M'};
+    std::uint32_t format = 1;
+    std::uint32_t detourVersion = DT_NAVMESH_VERSION;
+    std::uint32_t polyRefBytes = sizeof(dtPolyRef);
+    NavMeshDef def;
+    dtNavMeshParams params{};
+    std::int32_t polygonCount = 0;
+    std::int32_t tileCount = 0;
+};
+static_assert(std::is_trivially_copyable_v<SavedHeader>);
+
+// The size Detour lays a tile out in from the counts in its header (as dtNavMesh::addTile reads
+// it): a tile whose size says otherwise would be read past its end.
+std::size_t tileLayoutSize(const dtMeshHeader& h) {
+    auto size = [](std::size_t each, int count) {
+        return static_cast<std::size_t>(dtAlign4(static_cast<int>(each) * count));
+    };
+    return size(sizeof(dtMeshHeader), 1) + size(sizeof(float) * 3, h.vertCount) +
+           size(sizeof(dtPoly), h.polyCount) + size(sizeof(dtLink), h.maxLinkCount) +
+           size(sizeof(dtPolyDetail), h.detailMeshCount) +
+           size(sizeof(float) * 3, h.detailVertCount) + size(4, h.detailTriCount) +
+           size(sizeof(dtBVNode), h.bvNodeCount) +
+           size(sizeof(dtOffMeshConnection), h.offMeshConCount);
+}
+
+bool countsFit(const dtMeshHeader& h) {
+    for (int n : {h.vertCount, h.polyCount, h.maxLinkCount, h.detailMeshCount, h.detailVertCount,
+                  h.detailTriCount, h.bvNodeCount, h.offMeshConCount})
+        if (n < 0 || n > (1 << 22)) return false;
+    return true;
+}
+
+}  // namespace
+
+std::vector<unsigned char> NavMesh::save() const {
+    std::vector<unsigned char> out;
+    if (!detour_) return out;
+    const dtNavMesh& mesh = *detour_->mesh;
+    SavedHeader header;
+    header.def = def_;
+    header.params = *mesh.getParams();
+    header.polygonCount = detour_->polygonCount;
+    for (int i = 0; i < mesh.getMaxTiles(); ++i)
+        if (const dtMeshTile* tile = mesh.getTile(i); tile->header && tile->dataSize > 0)
+            ++header.tileCount;
+    auto put = [&out](const void* p, std::size_t n) {
+        const auto* bytes = static_cast<const unsigned char*>(p);
+        out.insert(out.end(), bytes, bytes + n);
+    };
+    put(&header, sizeof(header));
+    for (int i = 0; i < mesh.getMaxTiles(); ++i) {
+        const dtMeshTile* tile = mesh.getTile(i);
+        if (!tile->header || tile->dataSize <= 0) continue;
+        const std::int32_t size = tile->dataSize;
+        put(&size, sizeof(size));
+        put(tile->data, static_cast<std::size_t>(size));
+    }
+    return out;
+}
+
+std::optional<std::string> NavMesh::load(std::span<const unsigned char> bytes) {
+    detour_.reset();
+    SavedHeader header, expected;
+    if (bytes.size() < sizeof(header)) return "cut short";
+    std::memcpy(&header, bytes.data(), sizeof(header));
+    if (std::memcmp(header.magic, expected.magic, sizeof(header.magic)) != 0)
+        return "not a saved navmesh";
+    if (header.format != expected.format || header.detourVersion != expected.detourVersion ||
+        header.polyRefBytes != expected.polyRefBytes)
+        return "saved by another version of the game";
+    if (header.params.maxTiles <= 0 || header.params.maxTiles > (1 << 14) ||
+        header.tileCount < 0 || header.tileCount > header.params.maxTiles ||
+        header.polygonCount <= 0)
+        return "its counts are out of range";
+    auto detour = std::make_unique<Detour>();
+    if (!detour->mesh || dtStatusFailed(detour->mesh->init(&header.params)))
+        return "out of memory for the mesh";
+    std::size_t at = sizeof(header);
+    int polygons = 0;
+    for (int t = 0; t < header.tileCount; ++t) {
+        std::int32_t size = 0;
+        if (bytes.size() - at < sizeof(size)) return "cut short";
+        std::memcpy(&size, bytes.data() + at, sizeof(size));
+        at += sizeof(size);
+        if (size < static_cast<std::int32_t>(sizeof(dtMeshHeader)) ||
+            bytes.size() - at < static_cast<std::size_t>(size))
+            return "cut short";
+        dtMeshHeader tileHeader;
+        std::memcpy(&tileHeader, bytes.data() + at, sizeof(tileHeader));
+        if (tileHeader.magic != DT_NAVMESH_MAGIC || tileHeader.version != DT_NAVMESH_VERSION ||
+            !countsFit(tileHeader) || tileLayoutSize(tileHeader) != static_cast<std::size_t>(size))
+            return "a tile does not add up";
+        TileData data(static_cast<unsigned char*>(dtAlloc(size, DT_ALLOC_PERM)));
+        if (!data) return "out of memory for the mesh";
+        std::memcpy(data.get(), bytes.data() + at, static_cast<std::size_t>(size));
+        at += static_cast<std::size_t>(size);
+        if (dtStatusFailed(
+                detour->mesh->addTile(data.get(), size, DT_TILE_FREE_DATA, 0, nullptr)))
+            return "Detour refused a tile";
+        data.release();  // the mesh owns it now
+        polygons += tileHeader.polyCount;
+    }
+    if (at != bytes.size()) return "more bytes than tiles";
+    if (polygons != header.polygonCount) return "its polygons do not add up";
+    detour->polygonCount = polygons;
+    if (!detour->readyForQueries()) return "out of memory for path searches";
+    def_ = header.def;
+    detour_ = std::move(detour);
+    return std::nullopt;
 }
 
 // --- Queries ---

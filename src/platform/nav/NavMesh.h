@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -83,6 +84,13 @@ public:
     int polygonCount() const;
     // The settings the mesh was built with, with the cell size it ended up using.
     const NavMeshDef& def() const { return def_; }
+
+    // The built mesh as bytes, its settings and tiles, for NavMeshCache; empty where the mesh
+    // lives outside the game (the browser's).
+    std::vector<unsigned char> save() const;
+    // Replaces the mesh with one saved by this build of the game. Nothing is taken on trust: bytes
+    // of another version, cut short or not adding up leave the mesh empty and return why.
+    std::optional<std::string> load(std::span<const unsigned char> bytes);
 
     // The closest point of the mesh to `point` within the box of `halfExtents` around it.
     std::optional<Vec3> nearestPoint(Vec3 point, Vec3 halfExtents) const;

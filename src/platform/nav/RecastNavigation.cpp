@@ -75,7 +75,9 @@ void addSurfaces(const SceneObject& o, NavMeshGeometry& geometry, SurfaceCount& 
 
 }  // namespace
 
-RecastNavigation::RecastNavigation(NavMeshDef def) : def_(def) {}
+RecastNavigation::RecastNavigation(NavMeshDef def, std::filesystem::path cacheFolder) : def_(def) {
+    if (!cacheFolder.empty()) cache_.emplace(std::move(cacheFolder));
+}
 
 const NavMesh& RecastNavigation::mesh() {
     if (meshStale_) rebuild();
@@ -112,17 +114,20 @@ void RecastNavigation::rebuild() {
         if (built_.size() == kKeptMeshes) built_.pop_back();
         built_.push_front({std::move(geometry), NavMesh{}});
         mesh_ = &built_.front().mesh;
-        ++builds_;
         Built& b = built_.front();
-        if (b.mesh.build(b.geometry, def_)) {
+        const bool read = cache_ && cache_->read(b.mesh, b.geometry, def_);
+        if (!read) ++builds_;
+        if (read || b.mesh.build(b.geometry, def_)) {
             const std::chrono::duration<double, std::milli> took =
                 std::chrono::steady_clock::now() - start;
             char text[160];
             std::snprintf(text, sizeof(text),
-                          "navmesh: built in %.1f ms: %d polygons from %d walkable surfaces and "
+                          "navmesh: %s in %.1f ms: %d polygons from %d walkable surfaces and "
                           "%d obstacles",
-                          took.count(), b.mesh.polygonCount(), count.walkable, count.obstacles);
+                          read ? "read from the cache" : "built", took.count(),
+                          b.mesh.polygonCount(), count.walkable, count.obstacles);
             log().info(text);
+            if (!read && cache_) cache_->write(b.mesh, b.geometry, def_);
         }
     }
     // Walks planned over the old mesh may cross what is gone: agents plan again where they stand.

@@ -4,12 +4,16 @@
 // which the set of surfaces changed (a scene load, a level root switched on or off), so that the
 // load pays for it and no frame of play does; an agent that moves before then builds it at once.
 // Built meshes are kept by the geometry they were made from: a restart of the same scene, or a
-// level whose surfaces were seen before, finds its mesh ready.
+// level whose surfaces were seen before, finds its mesh ready; with a cache folder, so does the
+// first load of a scene whose mesh an earlier run built.
 
 #include <deque>
+#include <filesystem>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/nav/NavMesh.h"
+#include "platform/nav/NavMeshCache.h"
 #include "platform/nav/NavService.h"
 #include "platform/nav/detail/NavAgentMotion.h"
 
@@ -17,7 +21,8 @@ namespace engine {
 
 class RecastNavigation : public NavService {
 public:
-    explicit RecastNavigation(NavMeshDef def = {});
+    // With a cache folder, each mesh built is kept there and read back at later loads.
+    explicit RecastNavigation(NavMeshDef def = {}, std::filesystem::path cacheFolder = {});
 
     // Plans the agent's walk to its destination when that changed, moves it for dt seconds of
     // scaled time and puts its object there, turned about the world's up to face its way. An
@@ -29,7 +34,7 @@ public:
 
     // The mesh of the current surfaces, built first if they changed since.
     const NavMesh& mesh();
-    // How many meshes were built rather than found among those kept.
+    // How many meshes were built rather than found among those kept or read from the cache.
     int buildCount() const { return builds_; }
 
 private:
@@ -51,6 +56,7 @@ private:
     void rebuild();
 
     NavMeshDef def_;
+    std::optional<NavMeshCache> cache_;
     std::deque<Built> built_;  // the most recently used first; the front is the current mesh
     NavMesh none_;             // the mesh of a scene without walkable surfaces
     const NavMesh* mesh_ = &none_;

@@ -151,6 +151,12 @@ std::optional<Vec3> NavMesh::nearestPoint(Vec3 point, Vec3 halfExtents) const {
     return nearest - Vec3{0, detour_->lift, 0};
 }
 
+// The mesh lives in the page's module: nothing to save, and each load builds it.
+std::vector<unsigned char> NavMesh::save() const { return {}; }
+std::optional<std::string> NavMesh::load(std::span<const unsigned char>) {
+    return "the browser builds its meshes";
+}
+
 // The page's module is asked every time: it keeps no polygon for the game to remember.
 std::optional<Vec3> NavMesh::nearestPoint(Vec3 point, Vec3 halfExtents, NavPolygon&) const {
     return nearestPoint(point, halfExtents);

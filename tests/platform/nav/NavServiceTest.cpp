@@ -14,6 +14,7 @@
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/nav/RecastNavigation.h"
 #include "support/EngineTest.h"
+#include "support/TempDir.h"
 
 namespace engine {
 namespace {
@@ -479,6 +480,25 @@ TEST_F(NavServiceTest, TheMeshIsMadeAtTheEndOfTheLoadFrameAndKeptForTheSameSurfa
     }
     EXPECT_EQ(log().count("navmesh: built"), 2);
     EXPECT_EQ(log().errorCount(), 0);
+}
+
+// With a cache folder, the next run of the game reads the mesh this one built.
+TEST_F(NavServiceTest, ANewGameReadsTheMeshAnEarlierOneKept) {
+    const testsupport::TempDir folder("nav-service-cache");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "first run" : "second run");
+        World game;
+        RecastNavigation& service = game.addService<RecastNavigation>(NavMeshDef{}, folder.path());
+        Ref<SceneObject> street = game.createObject("Street");
+        street->setPosition({10, -0.05f, 1});
+        street->addComponent<NavMeshSurface>()->size = {20, 0.1f, 2};
+        game.frame(kFrame);
+        EXPECT_EQ(service.buildCount(), run == 0 ? 1 : 0);
+        EXPECT_TRUE(service.mesh().isOnMesh({5, 0, 1}));
+    }
+    EXPECT_EQ(log().count("navmesh: built"), 1);
+    EXPECT_EQ(log().count("navmesh: read from the cache"), 1);
+    EXPECT_EQ(log().warningCount(), 0);
 }
 
 }  // namespace
