@@ -42,6 +42,13 @@ engine::Ref<engine::SceneObject> playerBus() {
     return m.Cars[m.Currentcar];
 }
 
+engine::Ref<engine::SceneObject> findPlayerBus() {
+    const GameManager* gm = GameManager::Instance.tryGet();
+    const Manager* m = gm ? gm->object().getComponent<Manager>().tryGet() : nullptr;
+    if (!m || m->Currentcar < 0 || m->Currentcar >= m->Cars.size()) return {};
+    return m->Cars[m->Currentcar];
+}
+
 Manager& levelManager() { return GameManager::Instance->object().component<Manager>(); }
 
 void Manager::started() {

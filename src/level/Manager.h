@@ -56,7 +56,10 @@ private:
 };
 
 // The player's bus: element Currentcar of Cars of the level controller's bus spawner, looked up
-// afresh at every use.
+// afresh at every use. playerBus() is for the level's own components, which run only beside a
+// bus (its absence is a fault and throws); findPlayerBus() is empty where there is no bus to find
+// (no level controller, no spawner, no such bus).
 engine::Ref<engine::SceneObject> playerBus();
+engine::Ref<engine::SceneObject> findPlayerBus();
 // The bus spawner on the level controller's object.
 Manager& levelManager();

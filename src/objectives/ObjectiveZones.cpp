@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "objectives/CheckPointScript.h"
 #include "objectives/DestinationScript.h"
@@ -108,26 +109,51 @@ bool isOpen(const ObjectiveZone& z) {
     return false;
 }
 
-bool zoneContains(const ObjectiveZone& z, Vec3 point) {
-    const engine::Collider* c = z.trigger.tryGet();
-    if (!c) return false;
-    const SceneObject& o = c->object();
-    Vec3 scale = o.localScale();
-    for (const SceneObject* p = o.parent().tryGet(); p; p = p->parent().tryGet())
-        scale = {scale.x * p->localScale().x, scale.y * p->localScale().y,
-                 scale.z * p->localScale().z};
-    const Vec3 local = o.rotation().conjugate() * (point - o.position());
-    if (const auto* box = dynamic_cast<const engine::BoxCollider*>(c))
-        return std::fabs(local.x - box->center.x * scale.x) <=
-                   std::fabs(box->size.x * scale.x) / 2 &&
-               std::fabs(local.z - box->center.z * scale.z) <= std::fabs(box->size.z * scale.z) / 2;
-    if (const auto* sphere = dynamic_cast<const engine::SphereCollider*>(c)) {
-        const float r =
-            sphere->radius * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
-        return std::hypot(local.x - sphere->center.x * scale.x,
-                          local.z - sphere->center.z * scale.z) <= r;
+Ref<engine::Collider> busBodyOf(const Ref<SceneObject>& bus) {
+    std::vector<Ref<SceneObject>> open{bus};
+    while (!open.empty()) {
+        const Ref<SceneObject> r = open.back();
+        open.pop_back();
+        const SceneObject* o = r.tryGet();
+        if (!o || !o->activeInHierarchy()) continue;
+        for (const Ref<engine::Component>& c : o->components())
+            if (auto* body = dynamic_cast<engine::Collider*>(c.tryGet()); body && !body->isTrigger)
+                return body->self<engine::Collider>();
+        open.insert(open.end(), o->children().rbegin(), o->children().rend());
     }
-    return false;
+    return {};
+}
+
+bool busInZone(const ObjectiveZone& zone, const engine::GroundBox& busBody) {
+    const engine::Collider* trigger = zone.trigger.tryGet();
+    if (!trigger) return false;
+    engine::GroundBox inner = busBody;
+    inner.halfX = std::max(0.1f, inner.halfX - 0.2f);
+    inner.halfZ = std::max(0.1f, inner.halfZ - 0.2f);
+    const engine::GroundBox z = engine::groundBox(*trigger);
+    return z.bottom < busBody.top && busBody.bottom < z.top && overlaps(inner, z);
+}
+
+engine::GroundBox busGroundBox(const SceneObject& bus) {
+    if (const engine::Collider* body = busBodyOf(bus.self()).tryGet())
+        return engine::groundBox(*body);
+    const Vec3 p = bus.position();
+    return {p, 0, 0, 0, p.y, p.y};
+}
+
+std::vector<int> visitOpenZones(std::vector<ObjectiveZone>& zones, const engine::GroundBox& busBody,
+                                bool& busInAny) {
+    std::vector<int> open;
+    busInAny = false;
+    for (std::size_t i = 0; i < zones.size(); ++i) {
+        ObjectiveZone& z = zones[i];
+        if (!isLive(z)) continue;
+        const bool inside = busInZone(z, busBody);
+        busInAny = busInAny || inside;
+        if (inside) z.visited = true;
+        if (isOpen(z)) open.push_back(static_cast<int>(i));
+    }
+    return open;
 }
 
 std::vector<int> nextObjectives(const std::vector<ObjectiveZone>& zones,

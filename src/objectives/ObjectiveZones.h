@@ -1,13 +1,15 @@
 #pragma once
 // The zones a level's route is built from (checkpoints, stops, the level end, boarding zones,
 // parking zones), which of them are still to be entered, and the one the bus should make for
-// next. The guidance on the driving screen and the autopilot both steer by it.
+// next, and when the bus is in one. The guidance on the driving screen and the autopilot both
+// steer by it.
 
 #include <string>
 #include <vector>
 
 #include "platform/core/Engine.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/GroundBox.h"
 
 enum class ZoneKind { Checkpoint, StoppingPoint, Stop, LevelEnd, Boarding, Parking, ParkingSpot };
 
@@ -35,8 +37,19 @@ bool isLive(const ObjectiveZone& zone);
 // Whether the zone is still to be entered: its marker still shows, or, for a zone without a
 // marker, the bus has not been inside it yet. A level end counts once only.
 bool isOpen(const ObjectiveZone& zone);
-// Whether `point` lies within the zone's trigger seen from above.
-bool zoneContains(const ObjectiveZone& zone, engine::Vec3 point);
+
+// The bus's body: the first active solid collider on the bus or beneath it.
+engine::Ref<engine::Collider> busBodyOf(const engine::Ref<engine::SceneObject>& bus);
+// Whether the bus is in the zone, the one rule for the guidance and the autopilot alike: the
+// bus's body, 0.2 m in from each side, overlaps the zone's trigger seen from above, and their
+// heights overlap.
+bool busInZone(const ObjectiveZone& zone, const engine::GroundBox& busBody);
+// The bus seen from above: its body's ground box, or a point at its position when it has none.
+engine::GroundBox busGroundBox(const engine::SceneObject& bus);
+// Marks the live zones the bus is in as visited and returns the open ones, as indices into
+// `zones`; `busInAny` tells whether the bus is in any live zone.
+std::vector<int> visitOpenZones(std::vector<ObjectiveZone>& zones, const engine::GroundBox& busBody,
+                                bool& busInAny);
 
 // Of the open zones (indices into `zones`), those the bus should make for: all but the level end,
 // which comes last since every other open zone is on the way to it.

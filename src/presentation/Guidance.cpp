@@ -80,7 +80,7 @@ void Guidance::started() {
     arrow_->setActive(false);
 }
 
-int Guidance::findObjective(Vec3 from) {
+int Guidance::findObjective(Vec3 from, const engine::GroundBox& body) {
     const GameManager* gm = GameManager::Instance.tryGet();
     if (!gm || !GameManager::isMissionLevel(gm->lvl)) return -1;
     const Ref<SceneObject> root = gm->levels[gm->lvl - 1];
@@ -88,13 +88,8 @@ int Guidance::findObjective(Vec3 from) {
         root_ = root;
         zones_ = collectObjectiveZones(root);
     }
-    open_.clear();
-    for (std::size_t i = 0; i < zones_.size(); ++i) {
-        ObjectiveZone& z = zones_[i];
-        if (!isLive(z)) continue;
-        if (zoneContains(z, from)) z.visited = true;
-        if (isOpen(z)) open_.push_back(static_cast<int>(i));
-    }
+    bool inZone = false;
+    open_ = visitOpenZones(zones_, body, inZone);
     return nearestObjective(zones_, open_, from);
 }
 
@@ -105,7 +100,7 @@ void Guidance::lateUpdate() {
     }
     const Ref<SceneObject> busRef = playerBus();
     const SceneObject& bus = *busRef;
-    objective_ = findObjective(bus.position());
+    objective_ = findObjective(bus.position(), busGroundBox(bus));
 
     const engine::Rigidbody* body = bus.getComponent<engine::Rigidbody>().tryGet();
     setShown(speedText, body != nullptr);

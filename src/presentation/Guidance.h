@@ -44,8 +44,9 @@ public:
     }
 
 private:
-    // Finds the objective of the running level for a bus at `from`; -1 when there is none.
-    int findObjective(engine::Vec3 from);
+    // Finds the objective of the running level for a bus at `from` whose body covers `body` on
+    // the ground; -1 when there is none.
+    int findObjective(engine::Vec3 from, const engine::GroundBox& body);
     void hide();
     void showArrow(bool shown);
 

@@ -17,6 +17,7 @@
 #include "level/Manager.h"
 #include "objectives/ObjectiveZones.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/GroundBox.h"
 #include "presentation/TransformRigidBody.h"
 #include "town/Pedestrian.h"
 #include "town/StreetCar.h"
@@ -37,37 +38,14 @@ constexpr float kCarRoom = 1.5f;
 // A walker, seen from above by the autopilot.
 constexpr float kWalkerHalfSize = 0.3f;
 
-float yawOf(Vec3 forward) { return std::atan2(forward.x, forward.z) / kDegToRad; }
-
-Vec3 worldScale(const SceneObject& o) {
-    Vec3 s = o.localScale();
-    for (const SceneObject* p = o.parent().tryGet(); p; p = p->parent().tryGet())
-        s = {s.x * p->localScale().x, s.y * p->localScale().y, s.z * p->localScale().z};
-    return s;
-}
-
 bool alive(const SceneObject* o) { return o && o->activeInHierarchy() && !o->isDestroyRequested(); }
-
-// The ground a collider covers, along the world axes.
-GroundRect groundOf(const Collider& c) {
-    const SceneObject& o = c.object();
-    const Vec3 s = worldScale(o);
-    const Vec3 centre =
-        o.position() + o.rotation() * Vec3{c.center.x * s.x, c.center.y * s.y, c.center.z * s.z};
-    if (const auto* box = dynamic_cast<const BoxCollider*>(&c))
-        return GroundRect::around(centre, std::fabs(box->size.x * s.x) / 2,
-                                  std::fabs(box->size.z * s.z) / 2, yawOf(o.forward()));
-    const auto& sphere = static_cast<const SphereCollider&>(c);
-    const float r = sphere.radius * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
-    return {centre.x - r, centre.z - r, centre.x + r, centre.z + r};
-}
 
 // The box of an object's first solid box collider, seen from above.
 bool bodyOf(const SceneObject& o, StreetBody& out) {
     for (const Ref<Component>& r : o.components()) {
         const auto* box = dynamic_cast<const BoxCollider*>(r.tryGet());
         if (!box || box->isTrigger) continue;
-        const Vec3 s = worldScale(o);
+        const Vec3 s = o.worldScale();
         out.forward = o.forward();
         out.centre =
             o.position() + o.rotation() * Vec3{box->center.x * s.x, 0, box->center.z * s.z};
@@ -141,7 +119,7 @@ std::vector<GroundRect> StreetLife::keepOut() const {
         played >= 1 && played <= levels.size() ? levels[played - 1] : Ref<SceneObject>{};
     if (level)
         for (const ObjectiveZone& z : collectObjectiveZones(level))
-            if (const Collider* c = z.trigger.tryGet()) out.push_back(groundOf(*c));
+            if (const Collider* c = z.trigger.tryGet()) out.push_back(groundBox(*c).bounds());
     if (const SceneObject* spawns = spawnPoints.tryGet())
         for (const Ref<SceneObject>& s : spawns->children())
             out.push_back(GroundRect::around(s->position(), kSpawnHalfWidth, kSpawnHalfLength,

@@ -21,14 +21,7 @@ TurnKind kindOf(int inArm, int outArm) {
 
 }  // namespace
 
-// --- Ground rectangles and dice ---
-
-GroundRect GroundRect::around(Vec3 c, float halfX, float halfZ, float yawDegrees) {
-    const float yaw = yawDegrees * engine::kDegToRad;
-    const float ex = std::fabs(std::cos(yaw)) * halfX + std::fabs(std::sin(yaw)) * halfZ;
-    const float ez = std::fabs(std::sin(yaw)) * halfX + std::fabs(std::cos(yaw)) * halfZ;
-    return {c.x - ex, c.z - ez, c.x + ex, c.z + ez};
-}
+// --- Dice ---
 
 // --- The network ---
 

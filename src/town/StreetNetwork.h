@@ -11,7 +11,7 @@
 // and the arm it lies across.
 //
 // Index of this file
-// [SECTION] Ground rectangles and dice
+// [SECTION] Dice
 // [SECTION] The network
 
 #include <array>
@@ -20,25 +20,14 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/physics/GroundBox.h"
 #include "town/StreetGeometry.h"
 
 class StreetGrid;
 
-// --- Ground rectangles and dice ---
+// --- Dice ---
 
-// A rectangle on the ground along the world axes, seen from above.
-struct GroundRect {
-    float minX = 0, minZ = 0, maxX = 0, maxZ = 0;
-
-    bool overlaps(const GroundRect& o) const {
-        return minX < o.maxX && o.minX < maxX && minZ < o.maxZ && o.minZ < maxZ;
-    }
-    bool contains(float x, float z) const {
-        return x >= minX && x <= maxX && z >= minZ && z <= maxZ;
-    }
-    // The rectangle round a box of half sizes (halfX, halfZ) turned by `yawDegrees` about up.
-    static GroundRect around(engine::Vec3 centre, float halfX, float halfZ, float yawDegrees);
-};
+using engine::GroundRect;
 
 // Seeded numbers for the street life's choices: the same seed, the same town every run.
 class StreetDice {

@@ -24,17 +24,6 @@ using autopilot::Role;
 using engine::Ref;
 using engine::SceneObject;
 
-namespace {
-
-// The first root of the loaded scene: once it is gone, another scene has replaced it.
-Ref<SceneObject> sceneMarker(const engine::World& w) {
-    for (const Ref<SceneObject>& r : w.roots())
-        if (const SceneObject* o = r.tryGet(); o && !o->persistent()) return r;
-    return {};
-}
-
-}  // namespace
-
 // --- The frame ---
 
 void Autopilot::Play::frame() {
@@ -101,7 +90,7 @@ void Autopilot::closeFullScreenAd() {
 void Autopilot::endOfFrame() {
     if (!enabled_ || outcome_ != Outcome::Playing) return;
     // A scene built at the end of this frame starts in the next: look at it then.
-    const Ref<SceneObject> marker = sceneMarker(engine::world());
+    const Ref<SceneObject> marker = engine::world().sceneMarker();
     if (!play_ || marker != play_->marker) {
         play_ = std::make_unique<Play>(*this);
         play_->marker = marker;

@@ -39,7 +39,7 @@
 namespace client {
 
 using autopilot::alive;
-using autopilot::footprintOf;
+using engine::groundBox;
 using engine::Ref;
 using engine::SceneObject;
 using engine::Vec3;
@@ -131,7 +131,7 @@ void Autopilot::Play::makeMap(const Footprint& busFoot) {
         if (!solidsShown[i]) continue;
         const engine::Collider& c = *solids[i];
         if (moves(c.object())) continue;
-        const Footprint f = footprintOf(c);
+        const Footprint f = groundBox(c);
         if (f.top <= busFoot.bottom + kStep) {
             if (f.top >= busFoot.bottom - kBelow) ground.push_back(f);
         } else if (f.bottom < busFoot.top) {
@@ -210,22 +210,16 @@ std::string Autopilot::Play::holdOf(const engine::Rigidbody& rb, bool covered) c
 
 void Autopilot::Play::drive(GameManager& gm, bool covered) {
     if (controller != gm.self<GameManager>() || level != gm.lvl) collectZones(gm);
-    Ref<SceneObject> busRef;
-    try {
-        busRef = playerBus();
-    } catch (const std::exception& e) {
-        holding = std::string("there is no bus: ") + e.what();
-        return;
-    }
+    const Ref<SceneObject> busRef = findPlayerBus();
     const SceneObject* driven = busRef.tryGet();
     const engine::Rigidbody* rb =
         driven ? driven->getComponent<engine::Rigidbody>().tryGet() : nullptr;
-    const Ref<engine::Collider> body = autopilot::bodyOf(busRef);
+    const Ref<engine::Collider> body = busBodyOf(busRef);
     if (!driven || !driven->activeInHierarchy() || !rb || !body) {
         holding = "the bus is not there, or has no rigid body or collider";
         return;
     }
-    const Footprint busFoot = footprintOf(*body);
+    const Footprint busFoot = groundBox(*body);
     if (busRef != bus) {
         bus = busRef;
         follower.reset();
@@ -270,7 +264,7 @@ void Autopilot::Play::plan(const SceneObject& driven, const Footprint& busFoot) 
     makeMap(busFoot);
     const std::vector<int> candidates = nextObjectives(zones, open);
     std::vector<Footprint> goals;
-    for (int i : candidates) goals.push_back(footprintOf(*zones[i].trigger));
+    for (int i : candidates) goals.push_back(groundBox(*zones[i].trigger));
     const engine::VehicleController* vc = driven.getComponent<engine::VehicleController>().tryGet();
     SpeedLimits limits;
     Steering steering;

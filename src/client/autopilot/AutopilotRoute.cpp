@@ -3,7 +3,6 @@
 //
 // Index of this file
 // [SECTION] Settings and geometry
-// [SECTION] Footprints
 // [SECTION] The map
 // [SECTION] Routes
 // [SECTION] Speeds
@@ -64,53 +63,6 @@ float turnRight(Vec3 from, Vec3 to) {
 
 }  // namespace
 
-// --- Footprints ---
-
-bool Footprint::contains(float x, float z, float margin) const {
-    const float c = std::cos(yawDegrees * engine::kDegToRad);
-    const float s = std::sin(yawDegrees * engine::kDegToRad);
-    const float dx = x - centre.x, dz = z - centre.z;
-    const float lx = dx * c - dz * s;
-    const float lz = dx * s + dz * c;
-    return std::fabs(lx) <= halfX + margin && std::fabs(lz) <= halfZ + margin;
-}
-
-void Footprint::bounds(float& minX, float& minZ, float& maxX, float& maxZ) const {
-    const float c = std::fabs(std::cos(yawDegrees * engine::kDegToRad));
-    const float s = std::fabs(std::sin(yawDegrees * engine::kDegToRad));
-    const float ex = c * halfX + s * halfZ;
-    const float ez = s * halfX + c * halfZ;
-    minX = centre.x - ex;
-    maxX = centre.x + ex;
-    minZ = centre.z - ez;
-    maxZ = centre.z + ez;
-}
-
-bool overlaps(const Footprint& a, const Footprint& b) {
-    struct Axes {
-        float xx, xz, zx, zz;  // the box's own x and z axes in world (x, z)
-    };
-    auto axesOf = [](const Footprint& f) {
-        const float c = std::cos(f.yawDegrees * engine::kDegToRad);
-        const float s = std::sin(f.yawDegrees * engine::kDegToRad);
-        return Axes{c, -s, s, c};
-    };
-    const Axes pa = axesOf(a), pb = axesOf(b);
-    const float dx = b.centre.x - a.centre.x, dz = b.centre.z - a.centre.z;
-    auto reach = [](const Footprint& f, const Axes& p, float nx, float nz) {
-        return f.halfX * std::fabs(p.xx * nx + p.xz * nz) +
-               f.halfZ * std::fabs(p.zx * nx + p.zz * nz);
-    };
-    const float axes[4][2] = {{pa.xx, pa.xz}, {pa.zx, pa.zz}, {pb.xx, pb.xz}, {pb.zx, pb.zz}};
-    for (const auto& n : axes) {
-        if (std::fabs(dx * n[0] + dz * n[1]) > reach(a, pa, n[0], n[1]) + reach(b, pb, n[0], n[1]))
-            return false;
-    }
-    return true;
-}
-
-float yawOf(Vec3 direction) { return std::atan2(direction.x, direction.z) / engine::kDegToRad; }
-
 // --- The map ---
 
 DriveMap::DriveMap(std::span<const Footprint> ground, std::span<const Footprint> obstacles,
@@ -119,12 +71,11 @@ DriveMap::DriveMap(std::span<const Footprint> ground, std::span<const Footprint>
     if (ground.empty()) return;
     float minX = kInf, minZ = kInf, maxX = -kInf, maxZ = -kInf;
     for (const Footprint& g : ground) {
-        float x0, z0, x1, z1;
-        g.bounds(x0, z0, x1, z1);
-        minX = std::min(minX, x0);
-        minZ = std::min(minZ, z0);
-        maxX = std::max(maxX, x1);
-        maxZ = std::max(maxZ, z1);
+        const engine::GroundRect r = g.bounds();
+        minX = std::min(minX, r.minX);
+        minZ = std::min(minZ, r.minZ);
+        maxX = std::max(maxX, r.maxX);
+        maxZ = std::max(maxZ, r.maxZ);
     }
     const float area = (maxX - minX) * (maxZ - minZ);
     if (area / (cell_ * cell_) > kMaxCells) cell_ = std::sqrt(area / kMaxCells);
@@ -213,8 +164,7 @@ float DriveMap::clearance(float x, float z) const {
 
 std::vector<int> DriveMap::cellsIn(const Footprint& f, float margin) const {
     std::vector<int> cells;
-    float x0, z0, x1, z1;
-    f.bounds(x0, z0, x1, z1);
+    const auto [x0, z0, x1, z1] = f.bounds();
     const int cx0 = std::max(0, static_cast<int>(std::floor((x0 - margin - minX_) / cell_)));
     const int cz0 = std::max(0, static_cast<int>(std::floor((z0 - margin - minZ_) / cell_)));
     const int cx1 =

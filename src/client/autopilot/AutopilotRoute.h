@@ -21,33 +21,15 @@
 
 #include "platform/core/Math.h"
 #include "platform/input/Input.h"
+#include "platform/physics/GroundBox.h"
 
 namespace client {
 
 // --- Footprints ---
 
-// A box seen from above: its centre, its half sizes along its own axes, its turn about the up
-// axis, and the heights of its bottom and top. Colliders, trigger zones and the bus are all
+// A box seen from above, the engine's ground box: colliders, trigger zones and the bus are all
 // taken as footprints.
-struct Footprint {
-    engine::Vec3 centre;
-    float halfX = 0.5f, halfZ = 0.5f;
-    float yawDegrees = 0;
-    float bottom = 0, top = 1;
-
-    friend bool operator==(const Footprint&, const Footprint&) = default;
-
-    // Whether the point (x, z) lies within the footprint grown by `margin` on every side.
-    bool contains(float x, float z, float margin = 0) const;
-    // The smallest upright box around it.
-    void bounds(float& minX, float& minZ, float& maxX, float& maxZ) const;
-};
-
-// Whether two footprints overlap seen from above (their heights are not compared).
-bool overlaps(const Footprint& a, const Footprint& b);
-
-// The yaw in degrees (about up, positive from +z towards +x) of a horizontal direction.
-float yawOf(engine::Vec3 direction);
+using Footprint = engine::GroundBox;
 
 // --- Routes and the map ---
 

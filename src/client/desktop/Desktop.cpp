@@ -27,13 +27,6 @@ using Clock = std::chrono::steady_clock;
 // As early as the process's own start-up allows: for the time to the first drawn frame.
 const Clock::time_point kProcessStart = Clock::now();
 
-// The first root object of the loaded scene: once it dies, the scene has been replaced.
-engine::Ref<engine::SceneObject> sceneMarker() {
-    for (const engine::Ref<engine::SceneObject>& r : engine::world().roots())
-        if (const engine::SceneObject* o = r.tryGet(); o && !o->persistent()) return r;
-    return {};
-}
-
 long peakMemoryKb() {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -86,7 +79,7 @@ public:
     // for its first frame. Returns whether the frame was drawn.
     bool present(const engine::UiPointerState& pointer, const std::string& note) {
         const bool replaced = !marker_.isNull() && !marker_.tryGet();
-        marker_ = sceneMarker();
+        marker_ = engine::world().sceneMarker();
         if (replaced) return false;
         const int w = window_.pixelWidth(), h = window_.pixelHeight();
         renderer_.draw(w, h, pointer, note);

@@ -8,6 +8,7 @@
 
 #include "GameKeys.h"
 #include "client/driver/Paths.h"
+#include "level/Manager.h"
 #include "platform/app/App.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/HitTest.h"
@@ -56,15 +57,6 @@ std::string fixed1(double v) {
     char text[16];
     std::snprintf(text, sizeof text, "%.1f", v);
     return text;
-}
-
-// The player's bus, or an empty handle in a scene without one.
-Ref<SceneObject> currentBus() {
-    try {
-        return playerBus();
-    } catch (const std::exception&) {
-        return {};
-    }
 }
 
 bool frozen(const Ref<SceneObject>& bus) {
@@ -186,7 +178,7 @@ ExitStatus Explorer::run(double seconds, std::ostream& out) {
         if (engine::app().quitRequested()) break;
         const std::vector<Press> presses = pressable();
         const bool controls = engine::DrivingControls::shown();
-        const Ref<SceneObject> bus = currentBus();
+        const Ref<SceneObject> bus = findPlayerBus();
         const bool busFrozen = frozen(bus);
         const bool drivable = controls && !busFrozen;
         if (!presses.empty() || drivable) {

@@ -38,13 +38,6 @@ namespace {
 constexpr const char* kAssetsDir = "/assets";  // packed with the page
 constexpr const char* kDataDir = "/data";      // the page's IndexedDB
 
-// The first root object of the loaded scene: once it dies, the scene has been replaced.
-engine::Ref<engine::SceneObject> sceneMarker() {
-    for (const engine::Ref<engine::SceneObject>& r : engine::world().roots())
-        if (const engine::SceneObject* o = r.tryGet(); o && !o->persistent()) return r;
-    return {};
-}
-
 // `workMs`: the frame's own time in the page (events, the game's frame, the drawing commands).
 EM_JS(void, jsFrameShown, (const char* scene, double workMs),
       { Module.schoolbusFrame(UTF8ToString(scene), workMs); });
@@ -170,7 +163,7 @@ private:
     // its first frame, as on the desktop.
     void present(double frameStart) {
         const bool replaced = !marker_.isNull() && !marker_.tryGet();
-        marker_ = sceneMarker();
+        marker_ = engine::world().sceneMarker();
         if (replaced) return;
         renderer_->draw(window_.pixelWidth(), window_.pixelHeight(), input_.pointerState(),
                         input_.note());

@@ -35,6 +35,9 @@ inline float distance(Vec3 a, Vec3 b) { return (a - b).length(); }
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kDegToRad = kPi / 180.0f;
 
+// The heading of a direction about the world's up, in degrees: 0 along +z, 90 along +x.
+inline float yawOf(Vec3 direction) { return std::atan2(direction.x, direction.z) / kDegToRad; }
+
 struct Color {
     float r = 1, g = 1, b = 1, a = 1;
     friend bool operator==(Color, Color) = default;
@@ -53,12 +56,15 @@ struct Quat {
     static Quat euler(float xDeg, float yDeg, float zDeg) {
         return axisAngle({0, 1, 0}, yDeg) * axisAngle({1, 0, 0}, xDeg) * axisAngle({0, 0, 1}, zDeg);
     }
-    // The rotation whose forward (+z) points along `forward`, with its up as close to `up` as can be.
+    // The rotation whose forward (+z) points along `forward`, with its up as close to `up` as can
+    // be.
     static Quat lookRotation(Vec3 forward, Vec3 up = {0, 1, 0});
 
     friend Quat operator*(Quat a, Quat b) {
-        return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-                a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+        return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+                a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+                a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
+                a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
     }
     friend Vec3 operator*(Quat q, Vec3 v) {
         Vec3 u{q.x, q.y, q.z};
@@ -83,7 +89,8 @@ inline Quat Quat::lookRotation(Vec3 forward, Vec3 up) {
     if (r.length() == 0) r = cross(Vec3{0, 0, 1}, f).normalized();  // looking straight up or down
     Vec3 u = cross(f, r);
     // Rotation matrix with columns r, u, f, converted to a quaternion.
-    float m00 = r.x, m01 = u.x, m02 = f.x, m10 = r.y, m11 = u.y, m12 = f.y, m20 = r.z, m21 = u.z, m22 = f.z;
+    float m00 = r.x, m01 = u.x, m02 = f.x, m10 = r.y, m11 = u.y, m12 = f.y, m20 = r.z, m21 = u.z,
+          m22 = f.z;
     float trace = m00 + m11 + m22;
     Quat q;
     if (trace > 0) {

@@ -96,6 +96,13 @@ Vec3 unscaled(Vec3 a, Vec3 s) {
 }
 }  // namespace
 
+Vec3 SceneObject::worldScale() const {
+    Vec3 s = localScale_;
+    for (const SceneObject* p = parent_.tryGet(); p; p = p->parent_.tryGet())
+        s = scaled(s, p->localScale_);
+    return s;
+}
+
 Vec3 SceneObject::position() const {
     if (!worldPositionKnown_) {
         const SceneObject* p = parent_.tryGet();

@@ -53,6 +53,8 @@ public:
     void setLocalScale(Vec3 s);
     Vec3 position() const;
     Quat rotation() const;
+    // The product of the local scales from this object up: what its shapes grow by.
+    Vec3 worldScale() const;
     void setPosition(Vec3 p);
     void setRotation(Quat q);
     void setPose(Vec3 p, Quat q);

@@ -317,6 +317,12 @@ void World::freeObject(SceneObject& o) {
     --liveObjects_;
 }
 
+Ref<SceneObject> World::sceneMarker() const {
+    for (const Ref<SceneObject>& r : roots_)
+        if (const SceneObject* o = r.tryGet(); o && !o->persistent()) return r;
+    return {};
+}
+
 Ref<SceneObject> World::find(std::string_view name) const {
     std::vector<Ref<SceneObject>> stack(roots_.rbegin(), roots_.rend());
     while (!stack.empty()) {

@@ -82,6 +82,9 @@ public:
     Ref<Component> addComponent(Ref<SceneObject> object, const TypeInfo& type);
     void destroy(Ref<SceneObject> object);  // takes effect at the end of the frame
     const std::vector<Ref<SceneObject>>& roots() const { return roots_; }
+    // The first root of the loaded scene (not a persistent one): once it is gone, another scene
+    // has replaced it.
+    Ref<SceneObject> sceneMarker() const;
     Ref<SceneObject> find(std::string_view name) const;      // first active object by name
     Ref<SceneObject> findPath(std::string_view path) const;  // "Canvas/FailPanel", inactive too
     std::size_t objectCount() const { return liveObjects_; }

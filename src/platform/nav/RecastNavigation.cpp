@@ -19,19 +19,6 @@ constexpr Vec3 kUp{0, 1, 0};
 Vec3 absolute(Vec3 v) { return {std::abs(v.x), std::abs(v.y), std::abs(v.z)}; }
 Vec3 times(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
 
-// The heading of a rotation about the world's up, 0 facing +z.
-float yawOf(Quat rotation) {
-    Vec3 f = rotation.forward();
-    return std::atan2(f.x, f.z) / kDegToRad;
-}
-
-Vec3 worldScale(const SceneObject& o) {
-    Vec3 scale = o.localScale();
-    for (const SceneObject* p = o.parent().tryGet(); p; p = p->parent().tryGet())
-        scale = times(scale, p->localScale());
-    return scale;
-}
-
 struct SurfaceCount {
     int walkable = 0;
     int obstacles = 0;
@@ -40,10 +27,10 @@ struct SurfaceCount {
 void addSurface(const SceneObject& o, const NavMeshSurface& surface, NavMeshGeometry& geometry) {
     const Vec3 centre = o.position();
     const Quat rotation = o.rotation();
-    const Vec3 half = absolute(times(surface.size, worldScale(o))) * 0.5f;
+    const Vec3 half = absolute(times(surface.size, o.worldScale())) * 0.5f;
     if (surface.obstacle) {
         // Obstacles stand upright: a tilted box is cut out as the upright box around it.
-        const float yaw = yawOf(rotation);
+        const float yaw = yawOf(rotation.forward());
         const Quat tilt = Quat::axisAngle(kUp, yaw).conjugate() * rotation;
         const Vec3 extents = absolute(tilt * Vec3{half.x, 0, 0}) +
                              absolute(tilt * Vec3{0, half.y, 0}) +
@@ -139,7 +126,7 @@ RecastNavigation::Walker& RecastNavigation::walkerOf(NavMeshAgent& agent) {
     auto it = walkers_.find(key);
     if (it == walkers_.end()) {
         const SceneObject& o = agent.object();
-        NavAgentMotion motion(o.path(), o.position(), yawOf(o.rotation()));
+        NavAgentMotion motion(o.path(), o.position(), yawOf(o.forward()));
         const float yaw = motion.yaw();
         it = walkers_.emplace(key, Walker{std::move(motion), o.position(), yaw}).first;
     }
@@ -152,7 +139,7 @@ void RecastNavigation::moveAgent(NavMeshAgent& agent, float dt) {
     Walker& walker = walkerOf(agent);
     NavAgentMotion& motion = walker.motion;
     if (distance(o.position(), walker.placedAt) > kTeleportDistance) {
-        motion.warp(o.position(), yawOf(o.rotation()));
+        motion.warp(o.position(), yawOf(o.forward()));
         walker.placedYaw = motion.yaw();
     }
     motion.settings.speed = agent.speed;

@@ -32,14 +32,6 @@ std::uint64_t objectId(const SceneObject& o) {
 Vec3 mul(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
 Vec3 abs(Vec3 a) { return {std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)}; }
 
-// The product of the local scales from the object up: colliders grow with their objects.
-Vec3 worldScale(const SceneObject& o) {
-    Vec3 s = o.localScale();
-    for (const SceneObject* p = o.parent().tryGet(); p; p = p->parent().tryGet())
-        s = mul(s, p->localScale());
-    return s;
-}
-
 Pose poseOf(const SceneObject& o) { return {o.position(), o.rotation()}; }
 
 // The pose of `o` in the frame of its ancestor `root`, composed as SceneObject composes world
@@ -177,7 +169,7 @@ void BulletPhysics::addTorque(Rigidbody& rb, Vec3 torque) {
 namespace {
 
 BodyDef shapeDef(const Collider& c, ShapeKind kind, const SceneObject& o) {
-    const Vec3 scale = worldScale(o);
+    const Vec3 scale = o.worldScale();
     BodyDef def;
     def.trigger = c.isTrigger;
     def.center = mul(c.center, scale);

@@ -80,7 +80,7 @@ protected:
         return {bus->position(), bus->forward(), speed};
     }
     Footprint busFootprint() const {
-        return {bus->position(), 1.25f, 5, client::yawOf(bus->forward()), 0, 3};
+        return {bus->position(), 1.25f, 5, engine::yawOf(bus->forward()), 0, 3};
     }
 
     // Drives for at most `seconds`; returns the game time at which `done` first held, or kNever.
@@ -91,7 +91,7 @@ protected:
             w.frame(kFrame);
             worstOffRoute = std::max(worstOffRoute, f.offRoute());
             for (const Footprint& b : blocks)
-                touched = touched || client::overlaps(busFootprint(), b);
+                touched = touched || engine::overlaps(busFootprint(), b);
             if (done()) return static_cast<float>(w.time().gameTime);
         }
         return kNever;

@@ -1,5 +1,5 @@
-// The autopilot's map and routes, apart from any scene: footprints seen from above, the room a
-// bus has, routes round walls and along streets, and the speeds planned along a route.
+// The autopilot's map and routes, apart from any scene: the room a bus has, routes round walls and
+// along streets, and the speeds planned along a route.
 
 #include <gtest/gtest.h>
 
@@ -21,48 +21,6 @@ using engine::Vec3;
 
 Footprint box(float x, float z, float halfX, float halfZ, float yaw = 0) {
     return {{x, 0, z}, halfX, halfZ, yaw, 0, 4};
-}
-
-// --- footprints -------------------------------------------------------------------------------
-
-struct OverlapCase {
-    std::string name;
-    Footprint a, b;
-    bool overlap;
-};
-
-class Overlap : public testing::TestWithParam<OverlapCase> {};
-
-TEST_P(Overlap, ComparesTurnedBoxesSeenFromAbove) {
-    const OverlapCase& c = GetParam();
-    EXPECT_EQ(client::overlaps(c.a, c.b), c.overlap);
-    EXPECT_EQ(client::overlaps(c.b, c.a), c.overlap) << "the test is symmetric";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Footprints, Overlap,
-    testing::Values(
-        OverlapCase{"SideBySideWithAGap", box(0, 0, 1, 1), box(2.1f, 0, 1, 1), false},
-        OverlapCase{"SideBySideOverlapping", box(0, 0, 1, 1), box(1.9f, 0, 1, 1), true},
-        OverlapCase{"OneInsideTheOther", box(0, 0, 5, 5), box(1, -1, 0.5f, 0.5f), true},
-        // A diamond whose bounding box reaches the square's corner while the diamond does not.
-        OverlapCase{"DiamondShortOfACorner", box(0, 0, 1, 1), box(1.75f, 1.75f, 1, 1, 45), false},
-        OverlapCase{"DiamondOverACorner", box(0, 0, 1, 1), box(1.6f, 1.6f, 1, 1, 45), true},
-        // A long bus turned across a thin checkpoint that its own box would miss.
-        OverlapCase{"TurnedBusAcrossALine", box(0, 0, 1.25f, 5, 90), box(4, 0, 0.2f, 3), true},
-        OverlapCase{"BusAlongBesideALine", box(0, 0, 1.25f, 5), box(4, 0, 0.2f, 3), false}),
-    testsupport::RowName());
-
-TEST(FootprintTest, ContainsAPointInItsOwnTurnedFrame) {
-    // 10 long along its own z, turned to lie along world x.
-    const Footprint f = box(10, 0, 1, 5, 90);
-    EXPECT_TRUE(f.contains(14.5f, 0));
-    EXPECT_TRUE(f.contains(10, 0.9f));
-    EXPECT_FALSE(f.contains(10, 1.5f));
-    EXPECT_TRUE(f.contains(10, 1.5f, 0.6f)) << "a margin grows it on every side";
-    EXPECT_FALSE(f.contains(15.5f, 0));
-    EXPECT_NEAR(client::yawOf({1, 0, 0}), 90, 1e-4);
-    EXPECT_NEAR(client::yawOf({0, 0, -1}), 180, 1e-4);
 }
 
 // --- the map ----------------------------------------------------------------------------------

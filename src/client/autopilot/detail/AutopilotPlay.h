@@ -6,7 +6,7 @@
 //
 //   Autopilot.cpp            the service and the per-frame dispatch
 //   AutopilotMenus.cpp       which button to press on each screen
-//   AutopilotObjectives.cpp  the level's zones, the open ones, the footprints of colliders
+//   AutopilotObjectives.cpp  the level's zones and the open ones
 //   AutopilotDriving.cpp     the map, the route and its following, waiting while the bus is held
 //   AutopilotReport.cpp      the outcome, the levels won, the failed and stuck reports, the summary
 
@@ -48,11 +48,6 @@ void walk(const engine::Ref<engine::SceneObject>& root, Fn&& fn) {
 
 // Whether the object is there and shown, and not about to go.
 bool alive(const engine::Ref<engine::SceneObject>& r);
-
-// The collider's box (or sphere) in the world, seen from above.
-Footprint footprintOf(const engine::Collider& c);
-// The bus's solid collider: on the bus or beneath it.
-engine::Ref<engine::Collider> bodyOf(const engine::Ref<engine::SceneObject>& bus);
 
 // What a button the autopilot presses does.
 enum class Role { Play, LevelSelect, CloseInstruction, Next };
