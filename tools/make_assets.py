@@ -3,15 +3,19 @@
 
     tools/make_assets.py [ASSETS_DIR]     (default: the assets/ folder beside tools/)
 
-Writes sprites/NAME.png (RGBA) and sounds/NAME.wav (22050 Hz mono). Only the standard library is
-used: shapes are drawn from signed distances with one pixel of anti-aliasing, text with a 5x7
-bitmap font, PNGs are packed with zlib and sounds written with wave. The output is the same on
-every run, so the committed files change only when this script does.
+Writes sprites/NAME.png (RGBA) and sounds/NAME.wav (mono at 22050 Hz, the rate the game's mixer
+runs at, so that nothing is resampled when the game starts), and the music as sounds/music.ogg:
+Ogg Vorbis, which the game streams rather than holding it whole. Only the standard library is
+used, and Debian's oggenc (vorbis-tools) for the music: shapes are drawn from signed distances
+with one pixel of anti-aliasing, text with a 5x7 bitmap font, PNGs are packed with zlib and sounds
+written with wave. The output is the same on every run, so the committed files change only when
+this script does.
 """
 
 import math
 import os
 import struct
+import subprocess
 import sys
 import wave
 import zlib
@@ -657,11 +661,21 @@ def write_wav(path, samples, bits):
                                    for v in samples))
 
 
+def write_ogg(path, samples):
+    """The music, compressed: a 16-bit WAV beside it is encoded by oggenc and removed. A fixed
+    stream serial number keeps the file the same on every run."""
+    wav = path + ".wav"
+    write_wav(wav, samples, 16)
+    try:
+        subprocess.run(["oggenc", "--quiet", "--serial", "1", "--quality", "3", "--output", path,
+                        wav], check=True)
+    finally:
+        os.remove(wav)
+
+
 def sounds():
-    # The music is the one long clip, so it goes at 8 bits to stay small; so do the loops, whose
-    # noise hides the coarser steps.
+    # The loops go at 8 bits to stay small, their noise hiding the coarser steps.
     return {"click": (click(), 16), "success": (success(), 16), "fail": (fail(), 16),
-            "music": (music(), 8),
             "engine_idle": (engine_loop(25), 8), "engine_mid": (engine_loop(45), 8),
             "engine_high": (engine_loop(70), 8), "brake_hiss": (brake_hiss(), 8),
             "horn": (horn(), 16), "indicator": (indicator(), 16), "door": (door(), 8),
@@ -678,6 +692,7 @@ def main():
             f.write(pic.png())
     for name, (samples, bits) in sounds().items():
         write_wav(os.path.join(assets, "sounds", name + ".wav"), samples, bits)
+    write_ogg(os.path.join(assets, "sounds", "music.ogg"), music())
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 // The desktop's sound device on SDL_mixer, on SDL's silent "dummy" audio driver: voices, their
-// volumes, stopping, clips that cannot be read, the listener volume, and pausing.
+// volumes, stopping, clips that cannot be read, the listener volume, pausing, and the music's
+// stream.
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -56,6 +58,10 @@ protected:
         writeTone(dir / "music.wav", 2);
         std::ofstream(dir / "broken.wav") << "not a sound";
         mixer = SdlMixer::open(dir);
+        // SDL_mixer marks a paused channel with the tick count, so that a pause within SDL's
+        // first millisecond marks none: the device opens fast enough for that.
+        while (SDL_GetTicks() == 0) {
+        }
     }
     ~SdlMixerTest() override {
         mixer.reset();
@@ -148,6 +154,59 @@ TEST_F(SdlMixerTest, AClipThatCannotBeReadStaysSilentAndIsReportedOnce) {
                   1);
     }
     EXPECT_GT(mixer->play({"click"}, 1, false, "Menu"), 0);
+}
+
+// The music streams on SDL_mixer's music stream, one track at a time: a voice like the others
+// for its volume, pausing and stopping.
+TEST_F(SdlMixerTest, TheMusicStreamsAsAVoiceOfItsOwnAndANewTrackReplacesIt) {
+    ASSERT_TRUE(mixer);
+    mixer->setGroupVolume(SoundGroup::Music, 0.5f);
+    const int first = mixer->play({"music"}, 1, true, "Music", SoundGroup::Music);
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(Mix_PlayingMusic(), 1) << "on the music stream";
+    EXPECT_EQ(Mix_Playing(-1), 0) << "no channel of the effects";
+    EXPECT_EQ(mixer->deviceVolume(first), 64);
+    mixer->pause();
+    EXPECT_EQ(Mix_PausedMusic(), 1);
+    mixer->resume();
+    EXPECT_EQ(Mix_PausedMusic(), 0);
+    const int second = mixer->play({"click"}, 1, true, "Music", SoundGroup::Music);
+    EXPECT_FALSE(mixer->isPlaying(first)) << "replaced";
+    EXPECT_TRUE(mixer->isPlaying(second));
+    mixer->stop(first);
+    EXPECT_TRUE(mixer->isPlaying(second)) << "stopping the replaced track leaves the new one";
+    mixer->stop(second);
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+}
+
+// The game's own sounds: every clip is made at the mixer's rate, so none is resampled when the
+// game starts, and the music plays from its compressed file.
+TEST(GameSounds, AreMadeAtTheMixersRateAndTheMusicPlaysCompressed) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const fs::path sounds = fs::path(SCHOOLBUS_ASSETS_DIR) / "sounds";
+    int clips = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(sounds)) {
+        if (e.path().extension() != ".wav") continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        char header[28] = {};
+        in.read(header, sizeof(header));
+        std::uint32_t rate = 0;
+        std::memcpy(&rate, header + 24, sizeof(rate));
+        EXPECT_EQ(rate, static_cast<std::uint32_t>(kSoundRate)) << e.path().filename();
+        ++clips;
+    }
+    EXPECT_GT(clips, 5);
+    EXPECT_EQ(AudioClip{"music"}.fileIn(sounds).extension(), ".ogg");
+    std::unique_ptr<SdlMixer> mixer = SdlMixer::open(sounds);
+    ASSERT_TRUE(mixer);
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    ASSERT_EQ(Mix_QuerySpec(&frequency, &format, &channels), 1);
+    EXPECT_EQ(frequency, kSoundRate);
+    const int music = mixer->play({"music"}, 1, true, "Music", SoundGroup::Music);
+    EXPECT_TRUE(mixer->isPlaying(music));
+    mixer.reset();
+    SDL_Quit();
 }
 
 TEST_F(SdlMixerTest, TheListenerVolumeIsTheDevicesOverallVolume) {

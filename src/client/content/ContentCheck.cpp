@@ -76,7 +76,7 @@ bool SceneCheck::assetExists(const engine::AssetValue& a) {
     if (a.kind == engine::Sprite::kAssetKind) {
         file = assetsDir_ / "sprites" / (a.name + ".png");
     } else if (a.kind == engine::AudioClip::kAssetKind) {
-        file = assetsDir_ / "sounds" / (a.name + ".wav");
+        file = engine::AudioClip{a.name}.fileIn(assetsDir_ / "sounds");
     } else {
         return true;  // a kind with no folder of its own
     }
@@ -105,7 +105,7 @@ void checkAssets(SceneCheck& s, const SceneObject& o, const Component& c) {
             const auto* a = std::get_if<engine::AssetValue>(&v);
             if (!a || a->name.empty() || s.assetExists(*a)) return;
             const char* file =
-                a->kind == engine::Sprite::kAssetKind ? "sprites/NAME.png" : "sounds/NAME.wav";
+                a->kind == engine::Sprite::kAssetKind ? "sprites/NAME.png" : "sounds/NAME.wav or .ogg";
             s.problem(o, c.type().name + "." + name + ": no " + a->kind + " '" + a->name + "' (" +
                              file + " in the assets folder)");
         };

@@ -5,7 +5,8 @@
 //
 //   - every button is bound to an operation of its target's component, with the argument that
 //     operation takes;
-//   - every sprite and sound a component names exists (sprites/NAME.png, sounds/NAME.wav);
+//   - every sprite and sound a component names exists (sprites/NAME.png, sounds/NAME.wav or
+//     sounds/NAME.ogg);
 //   - components that play their click sound, or drive another component of their object, find
 //     it there; canvases whose input the menus block carry a canvas group;
 //   - the garage's four lists have one entry per bus, only its first bus is shown at the start,

@@ -22,7 +22,9 @@ std::unique_ptr<SdlMixer> SdlMixer::open(std::filesystem::path soundsDir) {
                       "); playing silently");
         return nullptr;
     }
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    // At the rate the sounds are made at: a clip is ready to mix as read, and only the music's
+    // stream is decoded, as it plays.
+    if (Mix_OpenAudio(kSoundRate, MIX_DEFAULT_FORMAT, 2, 512) != 0) {
         log().warning(std::string("sound: the audio device cannot be opened (") + Mix_GetError() +
                       "); playing silently");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -40,33 +42,74 @@ SdlMixer::SdlMixer(std::filesystem::path soundsDir)
 
 SdlMixer::~SdlMixer() {
     Mix_HaltChannel(-1);
+    Mix_HaltMusic();
     for (auto& [name, c] : chunks_)
         if (c) Mix_FreeChunk(c);
+    for (auto& [name, m] : streams_)
+        if (m) Mix_FreeMusic(m);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-Mix_Chunk* SdlMixer::chunk(const std::string& name, const std::string& source) {
-    auto [it, inserted] = chunks_.try_emplace(name, nullptr);
+namespace {
+void reportUnreadable(const AudioClip& clip, const std::string& source,
+                      const std::filesystem::path& file) {
+    log().warning("sound: the clip '" + clip.name + "' played by '" + source +
+                  "' cannot be read from " + file.string() + " (" + Mix_GetError() +
+                  "); it stays silent");
+}
+}  // namespace
+
+Mix_Chunk* SdlMixer::chunk(const AudioClip& clip, const std::string& source) {
+    auto [it, inserted] = chunks_.try_emplace(clip.name, nullptr);
     if (inserted) {
-        const std::filesystem::path file = soundsDir_ / (name + ".wav");
+        const std::filesystem::path file = clip.fileIn(soundsDir_);
         // The file is closed here rather than by SDL_mixer, which leaks it when it cannot
         // make out the format.
         if (SDL_RWops* rw = SDL_RWFromFile(file.string().c_str(), "rb")) {
             it->second = Mix_LoadWAV_RW(rw, 0);
             SDL_RWclose(rw);
         }
-        if (!it->second)
-            log().warning("sound: the clip '" + name + "' played by '" + source +
-                          "' cannot be read from " + file.string() + " (" + Mix_GetError() +
-                          "); it stays silent");
+        if (!it->second) reportUnreadable(clip, source, file);
     }
     return it->second;
 }
 
+Mix_Music* SdlMixer::stream(const AudioClip& clip, const std::string& source) {
+    auto [it, inserted] = streams_.try_emplace(clip.name, nullptr);
+    if (inserted) {
+        const std::filesystem::path file = clip.fileIn(soundsDir_);
+        it->second = Mix_LoadMUS(file.string().c_str());
+        if (!it->second) reportUnreadable(clip, source, file);
+    }
+    return it->second;
+}
+
+// The music streams from its file, on SDL_mixer's one music stream: a second track played
+// replaces the first.
+int SdlMixer::playMusic(const AudioClip& clip, float volume, bool loop, const std::string& source) {
+    Mix_Music* m = stream(clip, source);
+    if (!m) return 0;
+    musicVoiceVolume_ = volume;
+    Mix_VolumeMusic(deviceLevel(volume * musicVolume_));
+    if (Mix_PlayMusic(m, loop ? -1 : 1) < 0) {
+        log().warning("sound: '" + clip.name + "' played by '" + source +
+                      "' cannot start: " + Mix_GetError());
+        return 0;
+    }
+    if (paused_) Mix_PauseMusic();
+    musicVoice_ = nextVoice_;
+    return nextVoice_++;
+}
+
+bool SdlMixer::isMusic(int voice) const {
+    return voice > 0 && voice == musicVoice_ && Mix_PlayingMusic();
+}
+
 int SdlMixer::play(const AudioClip& clip, float volume, bool loop, const std::string& source,
                    SoundGroup group) {
-    Mix_Chunk* c = chunk(clip.name, source);
+    if (group == SoundGroup::Music) return playMusic(clip, volume, loop, source);
+    Mix_Chunk* c = chunk(clip, source);
     if (!c) return 0;
     int channel = Mix_GroupAvailable(-1);
     if (channel < 0) {
@@ -100,10 +143,16 @@ int SdlMixer::channelOf(int voice) const {
 }
 
 void SdlMixer::stop(int voice) {
+    if (isMusic(voice)) Mix_HaltMusic();
     if (const int channel = channelOf(voice); channel >= 0) Mix_HaltChannel(channel);
 }
 
 void SdlMixer::setVolume(int voice, float volume) {
+    if (isMusic(voice)) {
+        musicVoiceVolume_ = volume;
+        Mix_VolumeMusic(deviceLevel(volume * musicVolume_));
+        return;
+    }
     const int channel = channelOf(voice);
     if (channel < 0) return;
     const auto slot = static_cast<std::size_t>(channel);
@@ -111,15 +160,18 @@ void SdlMixer::setVolume(int voice, float volume) {
     Mix_Volume(channel, deviceLevel(volume * groupVolume(groupOnChannel_[slot])));
 }
 
-bool SdlMixer::isPlaying(int voice) const { return channelOf(voice) >= 0; }
+bool SdlMixer::isPlaying(int voice) const { return isMusic(voice) || channelOf(voice) >= 0; }
 
 int SdlMixer::deviceVolume(int voice) const {
+    if (isMusic(voice)) return Mix_VolumeMusic(-1);
     const int channel = channelOf(voice);
     return channel < 0 ? -1 : Mix_Volume(channel, -1);
 }
 
 void SdlMixer::setGroupVolume(SoundGroup group, float v) {
     (group == SoundGroup::Music ? musicVolume_ : effectsVolume_) = v;
+    if (group == SoundGroup::Music && Mix_PlayingMusic())
+        Mix_VolumeMusic(deviceLevel(musicVoiceVolume_ * v));
     for (int channel = 0; channel < kChannels; ++channel) {
         const auto slot = static_cast<std::size_t>(channel);
         if (groupOnChannel_[slot] == group && Mix_Playing(channel))
@@ -132,11 +184,13 @@ void SdlMixer::setListenerVolume(float v) { Mix_MasterVolume(deviceLevel(v)); }
 void SdlMixer::pause() {
     paused_ = true;
     Mix_Pause(-1);
+    Mix_PauseMusic();
 }
 
 void SdlMixer::resume() {
     paused_ = false;
     Mix_Resume(-1);
+    Mix_ResumeMusic();
 }
 
 int SdlMixer::masterVolume() { return Mix_MasterVolume(-1); }

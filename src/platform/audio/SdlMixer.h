@@ -1,6 +1,7 @@
 #pragma once
-// The desktop's sound device, on SDL_mixer: each play takes a mixing channel of its own, so that
-// one-shots overlap the music; clips are read once from SOUNDS/NAME.wav and kept.
+// The desktop's sound device, on SDL_mixer at the rate the sounds are made at: each effect takes
+// a mixing channel of its own, its clip read once (SOUNDS/NAME.wav) and kept; the music streams
+// from its compressed file (SOUNDS/NAME.ogg) as it plays, so that nothing long is held whole.
 
 #include <filesystem>
 #include <map>
@@ -11,6 +12,7 @@
 #include "platform/audio/Mixer.h"
 
 struct Mix_Chunk;
+struct _Mix_Music;
 
 namespace engine {
 
@@ -44,11 +46,17 @@ public:
 
 private:
     explicit SdlMixer(std::filesystem::path soundsDir);
-    Mix_Chunk* chunk(const std::string& name, const std::string& source);
+    Mix_Chunk* chunk(const AudioClip& clip, const std::string& source);
+    _Mix_Music* stream(const AudioClip& clip, const std::string& source);
+    int playMusic(const AudioClip& clip, float volume, bool loop, const std::string& source);
+    bool isMusic(int voice) const;   // the music's voice, still playing
     int channelOf(int voice) const;  // -1 when the voice has ended or was replaced
 
     std::filesystem::path soundsDir_;
     std::map<std::string, Mix_Chunk*> chunks_;  // nullptr: cannot be read, already reported
+    std::map<std::string, _Mix_Music*> streams_;  // likewise
+    int musicVoice_ = 0;
+    float musicVoiceVolume_ = 1;
     std::vector<int> voiceOnChannel_;
     // What each channel's voice was played with, so that a group's new volume reaches it.
     std::vector<float> volumeOnChannel_;

@@ -26,7 +26,7 @@ namespace {
 // The pictures and sounds the fixture names. Only their presence is checked, so the test makes
 // them as empty files.
 const char* const kAssetFiles[] = {"sprites/icon.png", "sprites/lock.png", "sounds/click.wav",
-                                   "sounds/music.wav"};
+                                   "sounds/music.ogg"};  // the music comes compressed
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -135,7 +135,7 @@ const BrokenCase kBroken[] = {
      "MainMenu.PlayLevel takes no argument, but the button sets intArgument"},
     // Assets.
     {"MissingSound", "MainMenu", R"("ButonClick": "click")", R"("ButonClick": "clack")", "MainMenu",
-     "Menu", "MainMenu.ButonClick: no audio 'clack' (sounds/NAME.wav in the assets folder)"},
+     "Menu", "MainMenu.ButonClick: no audio 'clack' (sounds/NAME.wav or .ogg in the assets folder)"},
     {"MissingSprite", "Splash", R"("sprite": "icon")", R"("sprite": "icn")", "Splash", "Canvas/Bar",
      "Image.sprite: no sprite 'icn' (sprites/NAME.png in the assets folder)"},
     {"MissingSpriteInAList", "LevelSelector", R"("lock", "lock"])", R"("lock", "lok"])",
