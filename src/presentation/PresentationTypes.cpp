@@ -4,6 +4,7 @@
 #include "presentation/BusDoor.h"
 #include "presentation/BusSound.h"
 #include "presentation/BusWheel.h"
+#include "presentation/Cabin.h"
 #include "presentation/CutScene.h"
 #include "presentation/CutSceneMan.h"
 #include "presentation/Guidance.h"
@@ -29,4 +30,5 @@ void registerPresentationTypes() {
     r.add<BusSound>("BusSound");
     r.add<BusDoor>("BusDoor");
     r.add<BrakeLights>("BrakeLights");
+    r.add<Cabin>("Cabin");
 }

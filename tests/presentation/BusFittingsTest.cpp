@@ -1,7 +1,7 @@
 // The bus's moving pieces on a bus driven over flat ground: the door and the stop arm swinging out
 // at the stops, with the door sound once per opening and closing and the children's voices while
 // they board; the wheels rolling as far as the bus drives and the front ones steering; the brake
-// lights.
+// lights; the cabin's wheel and gauges.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "presentation/BusSound.h"
 #include "presentation/DrivenBus.h"
 #include "presentation/BusWheel.h"
+#include "presentation/Cabin.h"
 #include "support/Near.h"
 
 using namespace engine;
@@ -298,6 +299,57 @@ TEST_F(WheelTest, TheBrakeLightsShineWhileThePlayerBrakes) {
     ASSERT_TRUE(lamps->activeSelf());
     bus->setActive(false);
     EXPECT_FALSE(lamps->activeSelf()) << "out with the bus";
+}
+
+// --- The cabin ---
+
+class CabinTest : public presentationtest::DrivenBus {
+protected:
+    CabinTest() {
+        Ref<SceneObject> cabin = piece("Cabin", {0, 0, 0});
+        Cabin& c = cabin->addComponent<Cabin>().get();
+        c.wheel = piece("Wheel", {-0.6f, 2.1f, 5.7f}, cabin);
+        c.wheel->setLocalRotation(Quat::axisAngle({1, 0, 0}, 35));  // tilted towards the driver
+        c.speedNeedle = piece("Speed", {-0.9f, 2.2f, 5.7f}, cabin);
+        c.fuelNeedle = piece("Fuel", {-0.3f, 2.2f, 5.7f}, cabin);
+        Ref<SceneObject> gauge = w.createObject("FuelGauge");
+        c.fuelGauge = gauge->addComponent<Image>();
+        gauge->setActive(false);  // a level without the fuel gauge
+        cabinRef = c.self<Cabin>();
+    }
+    // Degrees a part has turned clockwise about its own z, as the driver sees it.
+    static float clockwise(const SceneObject& part, Quat rest) {
+        const Vec3 up = (rest.conjugate() * part.localRotation()) * Vec3{0, 1, 0};
+        return std::atan2(up.x, up.y) / kDegToRad;
+    }
+    Cabin& cabin() { return cabinRef.get(); }
+
+    Ref<Cabin> cabinRef;
+};
+
+TEST_F(CabinTest, TheWheelTurnsWithTheFrontWheelsAndTheNeedlesShowSpeedAndFuel) {
+    const Quat wheelRest = cabin().wheel->localRotation();
+    drive(1, 0.5f);
+    runFor(2);
+    const VehicleController& vc = bus->component<VehicleController>();
+    EXPECT_GT(vc.wheelAngle(), 5);
+    EXPECT_NEAR(clockwise(*cabin().wheel, wheelRest), vc.wheelAngle() * cabin().wheelTurns, 1)
+        << "turning right, the wheel turns clockwise";
+    const float speed = dot(bus->component<Rigidbody>().velocity(), bus->forward());
+    EXPECT_NEAR(cabin().shownSpeed(), speed, 0.1f);
+    EXPECT_NEAR(clockwise(*cabin().speedNeedle, Quat{}), cabin().speedSweep * speed / vc.topSpeed,
+                1);
+    EXPECT_FLOAT_EQ(cabin().shownFuel(), 1) << "no fuel gauge in the level: full";
+    EXPECT_NEAR(clockwise(*cabin().fuelNeedle, Quat{}), cabin().fuelSweep, 0.5f);
+
+    Image& gauge = cabin().fuelGauge.get();
+    gauge.object().setActive(true);
+    gauge.setFillAmount(0.25f);
+    drive(0, -0.3f);
+    runFor(1);
+    EXPECT_FLOAT_EQ(cabin().shownFuel(), 0.25f);
+    EXPECT_NEAR(clockwise(*cabin().fuelNeedle, Quat{}), cabin().fuelSweep * 0.25f, 0.5f);
+    EXPECT_LT(clockwise(*cabin().wheel, wheelRest), -5) << "and anticlockwise to the left";
 }
 
 }  // namespace

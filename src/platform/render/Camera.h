@@ -13,6 +13,11 @@ public:
     float nearPlane = 0.3f;
     float farPlane = 1000;
 
+    // Where `world` falls in this camera's picture of the given aspect (width / height): x and y
+    // from -1 to 1 across it (right, up) when inside, z the distance ahead along the view
+    // (negative behind the camera).
+    Vec3 toViewport(Vec3 world, float aspect) const;
+
     static void reflect(TypeBuilder<Camera>& t) {
         t.field("fieldOfView", &Camera::fieldOfView)
             .range(1, 179)

@@ -1,7 +1,9 @@
 #include "platform/vehicle/DrivingCamera.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "platform/physics/Rigidbody.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/render/Camera.h"
 #include "platform/vehicle/VehicleController.h"
@@ -27,15 +29,28 @@ bool DrivingCamera::nextViewOfActiveCamera() {
     return true;
 }
 
+void DrivingCamera::showCabin(Ref<SceneObject> cabin) {
+    if (cabin == cabin_) return;
+    if (SceneObject* old = cabin_.tryGet()) old->setActive(false);
+    cabin_ = cabin;
+    if (SceneObject* now = cabin_.tryGet()) now->setActive(true);
+}
+
+void DrivingCamera::deactivated() { showCabin({}); }
+
 void DrivingCamera::lateUpdate() {
     Ref<VehicleController> vehicle = VehicleController::player();
-    if (!vehicle) return;
+    if (!vehicle) {
+        showCabin({});
+        return;
+    }
     const SceneObject& bus = vehicle->object();
     SceneObject& self = object();
     const View v = view();
     const bool jump = bus.self() != target_ || v != shown_;
     target_ = bus.self();
     shown_ = v;
+    showCabin(v == DriverSeat ? vehicle->cabin : Ref<SceneObject>());
     if (v == DriverSeat) {
         self.setPosition(bus.position() + bus.rotation() * seat);
         self.setRotation(bus.rotation() * Quat::euler(seatPitch, 0, 0));
@@ -43,17 +58,22 @@ void DrivingCamera::lateUpdate() {
     }
     const float scale = v == FarChase ? farScale : 1;
     // Behind the bus along the ground, whichever way it pitches.
-    Vec3 back = -bus.forward();
-    back.y = 0;
-    back = back.length() > 1e-3f ? back.normalized() : Vec3{0, 0, -1};
-    const Vec3 wanted = bus.position() + back * (distance * scale) + Vec3{0, height * scale, 0};
+    Vec3 ahead = bus.forward();
+    ahead.y = 0;
+    ahead = ahead.length() > 1e-3f ? ahead.normalized() : Vec3{0, 0, 1};
+    const Vec3 wanted = bus.position() - ahead * (distance * scale) + Vec3{0, height * scale, 0};
+    const float speed = std::max(0.0f, dot(vehicle->object().component<Rigidbody>().velocity(), ahead));
+    const Vec3 aim = bus.position() + ahead * (lookAhead + speed * lookAheadTime) +
+                     Vec3{0, lookHeight, 0};
     if (jump) {
         self.setPosition(wanted);
+        aim_ = aim;
     } else {
         const float share = 1 - std::exp(-followRate * deltaTime());
         self.setPosition(self.position() + (wanted - self.position()) * share);
+        aim_ = aim_ + (aim - aim_) * share;
     }
-    self.lookAt(bus.position() + Vec3{0, lookHeight, 0});
+    self.lookAt(aim_);
 }
 
 }  // namespace engine

@@ -1,10 +1,13 @@
 #pragma once
 // The driving camera: follows the player's vehicle in the late pass, in the view the player
 // chose: the chase from behind and above, a far chase higher and farther back, or the driver's
-// seat. The chases close on their place behind the vehicle smoothly in scaled time (a paused game
-// holds them still) and jump there at once when the vehicle changes (a bus exchanged behind a
-// dark screen) or the view; the seat moves with the vehicle. The choice is kept in the preference
-// store, so that every drive opens in the player's view.
+// seat. The chases ride high enough to see the road ahead over and beside the bus (a car standing
+// 10 to 30 m ahead of its nose shows above its roof) and look farther ahead the faster it goes.
+// They close on their place behind the vehicle smoothly in scaled time (a paused game holds them
+// still) and jump there at once when the vehicle changes (a bus exchanged behind a dark screen)
+// or the view; the seat moves with the vehicle and shows its cabin (the vehicle's, shown only in
+// that view). The choice is kept in the preference store, so that every drive opens in the
+// player's view.
 
 #include "platform/core/Engine.h"
 
@@ -18,9 +21,11 @@ public:
     enum View { Chase = 0, FarChase = 1, DriverSeat = 2 };
     static constexpr int kViewCount = 3;
 
-    float distance = 9;       // metres behind the vehicle
-    float height = 4;         // metres above its origin
-    float lookHeight = 1.5f;  // the camera looks at this point above the vehicle's origin
+    float distance = 10;      // metres behind the vehicle
+    float height = 6.5f;      // metres above its origin
+    float lookHeight = 0;     // the chase looks at a point this high above the vehicle's origin,
+    float lookAhead = 2;      // this many metres ahead of it,
+    float lookAheadTime = 0.5f;  // and farther by as far as it goes in this many seconds
     // The share of the remaining way closed in t seconds is 1 - exp(-followRate * t).
     float followRate = 4;
     float farScale = 1.8f;  // the far chase's distance and height, in chase distances and heights
@@ -39,11 +44,17 @@ public:
     static bool nextViewOfActiveCamera();
 
     void lateUpdate() override;
+    void deactivated() override;  // the cabin goes with the view
 
     static void reflect(TypeBuilder<DrivingCamera>& t) {
         t.field("distance", &DrivingCamera::distance)
             .field("height", &DrivingCamera::height)
             .field("lookHeight", &DrivingCamera::lookHeight)
+            .range(-10, 100)
+            .field("lookAhead", &DrivingCamera::lookAhead)
+            .range(-100, 100)
+            .field("lookAheadTime", &DrivingCamera::lookAheadTime)
+            .range(0, 10)
             .field("followRate", &DrivingCamera::followRate)
             .field("farScale", &DrivingCamera::farScale)
             .field("seat", &DrivingCamera::seat)
@@ -52,8 +63,12 @@ public:
     }
 
 private:
+    void showCabin(Ref<SceneObject> cabin);
+
     Ref<SceneObject> target_;
     View shown_ = Chase;  // the view of the last placement: a new one jumps into place
+    Vec3 aim_;            // where the chase looks, closing on its place as the camera does
+    Ref<SceneObject> cabin_;  // the cabin shown, in the driver's seat
 };
 
 }  // namespace engine

@@ -47,6 +47,9 @@ public:
     float bodyPitch = 0.5f;   // degrees of pitch per m/s² along it
     float bodyPivot = 0.8f;   // metres
     float bodyResponse = 6;   // per second: how quickly the body follows (a spring's rate)
+    // The driver's cabin (dashboard, wheel, mirrors), inactive in the scene: the driving camera
+    // shows it while it looks from the driver's seat. Optional.
+    Ref<SceneObject> cabin;
 
     // The vehicle the player drives now, or an empty handle.
     static Ref<VehicleController> player();
@@ -102,7 +105,9 @@ public:
             .field("bodyPivot", &VehicleController::bodyPivot)
             .range(-10, 10)
             .field("bodyResponse", &VehicleController::bodyResponse)
-            .positive(100);
+            .positive(100)
+            .field("cabin", &VehicleController::cabin)
+            .optional();
     }
 
 private:

@@ -37,8 +37,8 @@ struct Recorded {
     std::uint64_t hash;
 };
 constexpr Recorded kLevel1Hashes[] = {
-    {"light street life (the default)", 1, 0xab54a98499767c94},
-    {"busy street life", 2, 0x75803f9dd77e11ae},
+    {"light street life (the default)", 1, 0x31f9cbca37adafa5},
+    {"busy street life", 2, 0xbaf3bf3ad46c934b},
 };
 
 std::uint64_t driveLevel1(int streetLife) {

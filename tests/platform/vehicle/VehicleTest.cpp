@@ -531,9 +531,15 @@ protected:
         return bus->position() - flat(bus->forward()).normalized() * follow->distance +
                Vec3{0, follow->height, 0};
     }
-    bool looksAt(Ref<SceneObject> bus) const {
-        const Vec3 aim = (bus->position() + Vec3{0, follow->lookHeight, 0} - camera->position());
-        return engine::dot(camera->forward(), aim.normalized()) > 0.9999f;
+    // Whether it looks at its point ahead of `bus`, as far ahead as the bus's speed asks (within
+    // `within` of the line to it, as a cosine: the point closes in as the camera does).
+    bool looksAt(Ref<SceneObject> bus, float within = 0.9999f) const {
+        const Vec3 ahead = flat(bus->forward()).normalized();
+        const float speed = std::max(0.0f, engine::dot(bus->component<Rigidbody>().velocity(), ahead));
+        const Vec3 point = bus->position() +
+                           ahead * (follow->lookAhead + speed * follow->lookAheadTime) +
+                           Vec3{0, follow->lookHeight, 0};
+        return engine::dot(camera->forward(), (point - camera->position()).normalized()) > within;
     }
 
     Ref<SceneObject> camera;
@@ -551,7 +557,7 @@ TEST_F(FollowCamera, FollowsFromBehindAndAboveSmoothly) {
     s.seconds(6);
     // Trailing by speed / followRate, 3 m at 12 m/s.
     EXPECT_LT(engine::distance(camera->position(), behind(s.bus)), 4.5f) << "keeps up";
-    EXPECT_TRUE(looksAt(s.bus));
+    EXPECT_TRUE(looksAt(s.bus, 0.99f)) << "farther ahead at speed";
 
     s.drive(0, 0, 1);
     s.seconds(2);
@@ -635,6 +641,106 @@ INSTANTIATE_TEST_SUITE_P(DrivingCamera, CameraViews,
                                          ViewCase{"FarChase", DrivingCamera::FarChase},
                                          ViewCase{"DriverSeat", DrivingCamera::DriverSeat}),
                          testsupport::RowName());
+
+// --- the road ahead ---------------------------------------------------------------------------
+
+// Whether the segment from `from` to `to` passes through the bus's body, a box of 2.5 x 3 x 10 m
+// standing on its origin (slabs in the bus's own space).
+bool throughTheBus(const SceneObject& bus, Vec3 from, Vec3 to) {
+    const Quat back = bus.rotation().conjugate();
+    const Vec3 a = back * (from - bus.position()), b = back * (to - bus.position());
+    const float lo[3] = {-1.25f, 0, -5}, hi[3] = {1.25f, 3, 5};
+    const float pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z};
+    float enter = 0, leave = 1;
+    for (int i = 0; i < 3; ++i) {
+        const float d = pb[i] - pa[i];
+        if (std::fabs(d) < 1e-6f) {
+            if (pa[i] < lo[i] || pa[i] > hi[i]) return false;
+            continue;
+        }
+        float t0 = (lo[i] - pa[i]) / d, t1 = (hi[i] - pa[i]) / d;
+        if (t0 > t1) std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave) return false;
+    }
+    return true;
+}
+
+struct RoadCase {
+    const char* name;
+    DrivingCamera::View view;
+    float speed;   // m/s the bus drives at, steadily
+    float aspect;  // the window's width / height
+};
+
+void PrintTo(const RoadCase& c, std::ostream* os) { *os << c.name; }
+
+class RoadAhead : public FollowCamera, public testing::WithParamInterface<RoadCase> {
+protected:
+    // Whether `p` is in the picture and not behind the bus's body.
+    bool seen(Vec3 p) const {
+        const Vec3 v = camera->component<engine::Camera>().toViewport(p, GetParam().aspect);
+        return v.z > 0.3f && std::fabs(v.x) < 1 && std::fabs(v.y) < 1 &&
+               !throughTheBus(*s.bus, camera->position(), p);
+    }
+};
+
+TEST_P(RoadAhead, ACarInThePathAheadShowsOverTheBusAndTheRoadBeside) {
+    const RoadCase& c = GetParam();
+    while (DrivingCamera::view() != c.view) follow->NextView();
+    s.bus->setRotation(Quat::euler(0, 40, 0));
+    s.seconds(0.2);
+    s.rb().drag = 0;  // a steady speed: the camera settles on its place and its point ahead
+    s.rb().setVelocity(s.bus->forward() * c.speed);
+    s.bus->component<VehicleController>().rollingDeceleration = 0;
+    s.seconds(3);
+    ASSERT_NEAR(s.speed(), c.speed, 0.05f);
+    const Vec3 f = flat(s.bus->forward()).normalized(), r = flat(s.bus->right()).normalized();
+    const Vec3 nose = s.bus->position() + f * 5;
+    // A car of 4.5 x 1.5 x 1.8 m with its tail 10, 20, 30 m ahead of the nose, in the bus's
+    // lane: the middle of its roof's tail edge is in the picture, over the bus.
+    for (float gap : {10.0f, 20.0f, 30.0f}) {
+        const Vec3 tail = nose + f * gap + Vec3{0, 1.5f, 0};
+        EXPECT_TRUE(seen(tail)) << "car " << gap << " m ahead";
+        EXPECT_TRUE(seen(tail + f * 4.5f)) << "car " << gap << " m ahead, its front";
+    }
+    // The road 5 to 40 m ahead, over the bus or beside it within the street's width.
+    for (float gap = 5; gap <= 40; gap += 5) {
+        bool any = false;
+        for (float side = -3.5f; side <= 3.5f; side += 0.5f) any = any || seen(nose + f * gap + r * side);
+        EXPECT_TRUE(any) << "the road " << gap << " m ahead";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DrivingCamera, RoadAhead,
+    testing::Values(RoadCase{"ChaseStanding", DrivingCamera::Chase, 0, 16.0f / 9},
+                    RoadCase{"ChaseAt50KmH", DrivingCamera::Chase, 13.9f, 16.0f / 9},
+                    RoadCase{"ChaseOnAPhone", DrivingCamera::Chase, 8, 844.0f / 390},
+                    RoadCase{"ChaseIn4By3", DrivingCamera::Chase, 8, 4.0f / 3},
+                    RoadCase{"FarChaseStanding", DrivingCamera::FarChase, 0, 16.0f / 9},
+                    RoadCase{"FarChaseAt50KmH", DrivingCamera::FarChase, 13.9f, 16.0f / 9},
+                    RoadCase{"DriverSeat", DrivingCamera::DriverSeat, 8, 16.0f / 9}),
+    testsupport::RowName());
+
+TEST_F(FollowCamera, TheSeatShowsTheBusCabinAndOnlyThere) {
+    Ref<SceneObject> cabin = s.w.createObject("Cabin", s.bus);
+    cabin->setActive(false);
+    s.bus->component<VehicleController>().cabin = cabin;
+    s.seconds(kFrame);
+    EXPECT_FALSE(cabin->activeSelf()) << "not in the chase";
+    while (DrivingCamera::view() != DrivingCamera::DriverSeat) follow->NextView();
+    s.seconds(kFrame);
+    EXPECT_TRUE(cabin->activeSelf());
+    camera->setActive(false);  // a cut scene's camera takes over
+    EXPECT_FALSE(cabin->activeSelf());
+    camera->setActive(true);
+    s.seconds(kFrame);
+    EXPECT_TRUE(cabin->activeSelf());
+    follow->NextView();
+    EXPECT_FALSE(cabin->activeSelf()) << "back in the chase";
+}
 
 TEST_F(FollowCamera, TheViewsTakeTurnsAndTheChoiceIsStored) {
     EXPECT_EQ(DrivingCamera::view(), DrivingCamera::Chase);
