@@ -42,17 +42,21 @@ TEST_F(AdFillSettings, ReadAsATesterWritesThem) {
     };
     const Case cases[] = {
         {"Always", "always", {}},
-        {"Never", "never", {never, never, never, never}},
-        {"Seconds", "after:2", {twoSeconds, twoSeconds, twoSeconds, twoSeconds}},
+        {"Never", "never", {never, never, never, never, {}}},
+        {"Seconds", "after:2", {twoSeconds, twoSeconds, twoSeconds, twoSeconds, {}}},
         {"SecondsWithUnit",
          "video=after:1.5s",
-         {always, always, {.kind = AdFill::AfterSeconds, .seconds = 1.5}, always}},
+         {always, always, {.kind = AdFill::AfterSeconds, .seconds = 1.5}, always, {}}},
         {"Frames",
          "cached=after:90f",
-         {always, always, always, {.kind = AdFill::AfterFrames, .frames = 90}}},
-        {"ZeroFrames", "banner=after:0f", {{.kind = AdFill::AfterFrames}, always, always, always}},
-        {"OneKind", "interstitial=never", {always, never, always, always}},
-        {"LaterItemsWin", "never, video=after:2,banner=always", {always, never, twoSeconds, never}},
+         {always, always, always, {.kind = AdFill::AfterFrames, .frames = 90}, {}}},
+        {"ZeroFrames", "banner=after:0f", {{.kind = AdFill::AfterFrames}, always, always, always, {}}},
+        {"OneKind", "interstitial=never", {always, never, always, always, {}}},
+        {"LaterItemsWin", "never, video=after:2,banner=always", {always, never, twoSeconds, never, {}}},
+        {"Cap", "first:60,cap:120", {always, always, always, always, {60, 120}}},
+        {"CapWithUnitAndAFill", "interstitial=never,cap:90s", {always, never, always, always, {0, 90}}},
+        {"AFillForAllLiftsTheCap", "first:60,cap:120,always", {}},
+        {"ACapAfterAFillForAll", "never,first:30", {never, never, never, never, {30, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,6 +82,9 @@ TEST_F(AdFillSettings, AMalformedOneSaysWhyAndChangesNothing) {
         {"UnknownKind", "popup=never", "'popup' is not a kind of ad"},
         {"EmptyItem", "never,", "'' is not a fill"},
         {"OneBadItemOfTwo", "interstitial=never,video=soon", "'soon' is not a fill"},
+        {"CapWithoutSeconds", "cap:", "'cap:' is not a cap"},
+        {"NegativeFirst", "first:-60", "'first:-60' is not a cap"},
+        {"CapInFrames", "always,cap:90f", "'cap:90f' is not a cap"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -371,6 +378,46 @@ TEST_F(HouseAdTest, AnInterstitialShowsOnceAndItsDestructionLeavesTheShownAdOnSc
                                            "ignored show interstitial u/3",
                                            "destroy interstitial u/3"};
     EXPECT_EQ(history(), want);
+}
+
+// The cap, as a network applies it: inside it the interstitial, the video and the cached
+// interstitial have no fill (so a placement falls back as for an empty network), the rewarded
+// video plays; after the first full-screen ad the next may come `every` seconds later.
+TEST_F(HouseAdTest, TheCapHoldsFullScreenAdsBackByRealTime) {
+    engine::HouseAds& a = install(fill("always,first:2,cap:5"));
+    a.video->initialize("game");
+    frames(1);  // the cached network starts with the first frame
+    auto ad = a.bannerInterstitial->createInterstitial("u/cap");
+    ad->load();
+    a.cachedInterstitial->cacheInterstitial("Default");
+    auto anyFill = [&] {
+        return ad->isLoaded() || a.video->isReady() ||
+               a.cachedInterstitial->hasInterstitial("Default");
+    };
+    EXPECT_FALSE(anyFill()) << "in the first 2 s of the launch";
+
+    std::optional<engine::VideoResult> rewarded;
+    a.video->showRewarded([&](engine::VideoResult r) { rewarded = r; });
+    closeShownAd();  // 5 s of countdown
+    EXPECT_EQ(rewarded, engine::VideoResult::Watched) << "a rewarded video is the player's choice";
+    EXPECT_TRUE(ad->isLoaded()) << "a rewarded video does not count";
+
+    ad->show();
+    closeShownAd();  // 3 s of its 5 s cap
+    a.video->show();
+    a.cachedInterstitial->showInterstitial("Default");
+    EXPECT_EQ(shows(), (std::vector<std::string>{"show video default rewarded",
+                                                  "show interstitial u/cap"}))
+        << "within 5 s of the interstitial's opening, nothing fills";
+    auto next = a.bannerInterstitial->createInterstitial("u/next");
+    next->load();
+    EXPECT_FALSE(next->isLoaded());
+    frames(120);  // 5 s after the interstitial opened
+    EXPECT_TRUE(next->isLoaded());
+    EXPECT_TRUE(a.video->isReady());
+    EXPECT_TRUE(a.cachedInterstitial->hasInterstitial("Default"));
+    a.cachedInterstitial->showInterstitial("Default");
+    EXPECT_FALSE(next->isLoaded()) << "the cached interstitial counts too";
 }
 
 TEST_F(HouseAdTest, TheOpeningNotificationComesFromAThreadOfTheNetworksOwn) {

@@ -168,8 +168,10 @@ const Option kOptions[] = {
      [](Options& o, std::string_view v) { o.adFills.emplace_back(v); },
      "when ads arrive: always, never, after:SECONDS or after:FRAMESf,\n"
      "for all ads or per kind (banner=..,interstitial=..,video=..,\n"
-     "cached=..), comma-separated, over $SCHOOLBUS_AD_FILL (default:\n"
-     "always in the window, never with --headless)"},
+     "cached=..), and the cap on full-screen ads: first:SECONDS (none\n"
+     "before), cap:SECONDS (one at most in each); comma-separated,\n"
+     "over $SCHOOLBUS_AD_FILL; a fill for all lifts the cap (default:\n"
+     "always,first:60,cap:120 in the window, never with --headless)"},
     {"--window-size", "WxH", Mode::Window, setWindowSize,
      "the window's size at start (default 1280x720)"},
     {"--frames", "N", Mode::Window, setFrames,
@@ -236,10 +238,15 @@ Options parseOptions(int argc, char** argv) {
     if (o.maxSeconds) fits("--max-seconds", *o.maxSeconds);
     fits("--explore-seconds", o.exploreSeconds);
     // Headless runs are tests and scripts about the levels, which should meet no ads: nothing
-    // fills there unless a fill is asked for. The window keeps the fills a player meets.
+    // fills there unless a fill is asked for. The window keeps the fills and the pacing a player
+    // meets.
     const char* environment = std::getenv("SCHOOLBUS_AD_FILL");
-    if (o.headless && !(environment && *environment))
-        engine::houseAdSettings() = engine::noAdFills();
+    if (!(environment && *environment)) {
+        if (o.headless)
+            engine::houseAdSettings() = engine::noAdFills();
+        else
+            engine::houseAdSettings().cap = engine::kPlayerAdCap;
+    }
     for (const std::string& fill : o.adFills)
         if (auto problem = engine::applyAdFill(engine::houseAdSettings(), fill))
             throw BadOption("--ad-fill: " + *problem);

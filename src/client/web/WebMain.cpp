@@ -72,6 +72,8 @@ std::optional<WebOptions> parseOptions(int argc, char** argv) {
             return std::nullopt;
         }
     }
+    // A player's page meets the ads paced as in the desktop window.
+    if (o.adFills.empty()) engine::houseAdSettings().cap = engine::kPlayerAdCap;
     for (const std::string& fill : o.adFills)
         if (auto problem = engine::applyAdFill(engine::houseAdSettings(), fill)) {
             std::cerr << "schoolbus: --ad-fill: " << *problem << '\n';

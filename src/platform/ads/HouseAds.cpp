@@ -40,6 +40,13 @@ bool parseWhole(std::string_view s, N& out) {
     return ec == std::errc() && end == s.data() + s.size();
 }
 
+std::optional<double> parseSeconds(std::string_view s) {
+    if (s.ends_with('s')) s.remove_suffix(1);
+    double seconds = 0;
+    if (!parseWhole(s, seconds) || !std::isfinite(seconds) || seconds < 0) return std::nullopt;
+    return seconds;
+}
+
 std::optional<AdFill> parseFill(std::string_view s) {
     if (s == "always") return AdFill{};
     if (s == "never") return AdFill{.kind = AdFill::Never};
@@ -50,10 +57,16 @@ std::optional<AdFill> parseFill(std::string_view s) {
         if (!parseWhole(s.substr(0, s.size() - 1), frames) || frames < 0) return std::nullopt;
         return AdFill{.kind = AdFill::AfterFrames, .frames = frames};
     }
-    if (s.ends_with('s')) s.remove_suffix(1);
-    double seconds = 0;
-    if (!parseWhole(s, seconds) || !std::isfinite(seconds) || seconds < 0) return std::nullopt;
-    return AdFill{.kind = AdFill::AfterSeconds, .seconds = seconds};
+    const std::optional<double> seconds = parseSeconds(s);
+    if (!seconds) return std::nullopt;
+    return AdFill{.kind = AdFill::AfterSeconds, .seconds = *seconds};
+}
+
+// The cap's part an item "first:S" or "cap:S" sets, or null for any other item.
+double* capPartOf(AdCap& cap, std::string_view item) {
+    if (item.starts_with("first:")) return &cap.first;
+    if (item.starts_with("cap:")) return &cap.every;
+    return nullptr;
 }
 
 AdFill* fillOf(HouseAdSettings& s, std::string_view kind) {
@@ -73,14 +86,22 @@ std::optional<std::string> applyAdFill(HouseAdSettings& settings, std::string_vi
         const std::size_t comma = std::min(text.find(',', begin), text.size());
         const std::string_view item = trimmed(text.substr(begin, comma - begin));
         begin = comma + 1;
+        if (double* part = capPartOf(next.cap, item)) {
+            const std::string_view value = item.substr(item.find(':') + 1);
+            const std::optional<double> seconds = parseSeconds(value);
+            if (!seconds) return "'" + std::string(item) + "' is not a cap: first:SECONDS or cap:SECONDS";
+            *part = *seconds;
+            continue;
+        }
         const std::size_t eq = item.find('=');
         const std::string_view value = eq == std::string_view::npos ? item : item.substr(eq + 1);
         const std::optional<AdFill> fill = parseFill(value);
         if (!fill)
             return "'" + std::string(value) +
-                   "' is not a fill: always, never, after:SECONDS or after:FRAMESf";
+                   "' is not a fill: always, never, after:SECONDS or after:FRAMESf (or a cap: "
+                   "first:SECONDS, cap:SECONDS)";
         if (eq == std::string_view::npos) {
-            next = {*fill, *fill, *fill, *fill};
+            next = {*fill, *fill, *fill, *fill, {}};
         } else if (AdFill* f = fillOf(next, item.substr(0, eq))) {
             *f = *fill;
         } else {
@@ -102,7 +123,7 @@ HouseAdSettings adFillFromEnvironment(const char* value) {
 
 HouseAdSettings noAdFills() {
     const AdFill never{.kind = AdFill::Never};
-    return {never, never, never, never};
+    return {never, never, never, never, {}};
 }
 
 HouseAdSettings& houseAdSettings() {
@@ -219,6 +240,15 @@ public:
 
     Ref<SceneObject> bannerLayer() { return layer(banners_); }
 
+    // Whether the cap holds full-screen ads back at this moment of real time.
+    bool capped() const {
+        const double t = world().time().realTime;
+        if (t + 1e-9 < settings.cap.first) return true;
+        return lastFullScreen_ && t - *lastFullScreen_ + 1e-9 < settings.cap.every;
+    }
+    // A full-screen ad the cap counts has opened.
+    void countFullScreen() { lastFullScreen_ = world().time().realTime; }
+
     // Whether a full-screen ad may open now; when not, the show is recorded as ignored and
     // logged once.
     bool screenFree(const std::string& kind, const std::string& subject) {
@@ -271,6 +301,7 @@ public:
         p.countdown = countdown;
         p.showCountdown();
         gOnScreen = p.self<HouseAdPanel>();
+        log().info("house ads: " + name + " on screen");
         return p;
     }
 
@@ -293,6 +324,8 @@ public:
     std::vector<HouseAdEvent> history;
 
 private:
+    std::optional<double> lastFullScreen_;  // real time the last counted ad opened
+
     // A child of the overlay's root, which is made on first use in the current world.
     Ref<SceneObject> layer(Ref<SceneObject>& slot) {
         if (!root_) {
@@ -395,7 +428,7 @@ public:
     // Loaded once its fill has arrived, until it is shown or destroyed.
     bool isLoaded() const override {
         return loading_ && !shown_ && !destroyed_ &&
-               hasArrived(core_->settings.interstitial, requested_);
+               hasArrived(core_->settings.interstitial, requested_) && !core_->capped();
     }
     void show() override {
         if (!isLoaded()) {
@@ -404,6 +437,7 @@ public:
         }
         if (!core_->screenFree("interstitial", adUnitId_)) return;
         shown_ = true;
+        core_->countFullScreen();
         core_->record(event("show", "interstitial", adUnitId_));
         core_->openPanel("Interstitial", "Advertisement", core_->texts.interstitial,
                          HouseAds::kInterstitialCloseAfter);
@@ -459,9 +493,7 @@ public:
         started_ = true;
         fetch();
     }
-    bool isReady() const override {
-        return started_ && hasArrived(core_->settings.video, requested_);
-    }
+    bool isReady() const override { return filled() && !core_->capped(); }
     // Plays the ad and fetches the next one; the game gets no result.
     void show() override {
         if (!isReady()) {
@@ -469,13 +501,14 @@ public:
             return;
         }
         if (!core_->screenFree("video", kPlacement)) return;
+        core_->countFullScreen();
         core_->record(event("show", "video", kPlacement));
         core_->openPanel("Video", "Video ad", core_->texts.video, HouseAds::kVideoCloseAfter);
         fetch();
     }
     // The same video, with a reward for watching it to its end.
     void showRewarded(std::function<void(VideoResult)> done) override {
-        if (!isReady()) {
+        if (!filled()) {
             core_->record(event("show", "video", kRewarded, true));
             done(VideoResult::NotAvailable);
             return;
@@ -497,6 +530,7 @@ public:
 private:
     static constexpr const char* kPlacement = "default";
     static constexpr const char* kRewarded = "default rewarded";
+    bool filled() const { return started_ && hasArrived(core_->settings.video, requested_); }
     void fetch() {
         core_->recordRequest("video", kPlacement, {}, true);
         requested_ = now();
@@ -524,7 +558,8 @@ public:
     }
     bool hasInterstitial(const std::string& location) const override {
         const auto it = cached_.find(location);
-        return started() && it != cached_.end() && hasArrived(core_->settings.cached, it->second);
+        return started() && it != cached_.end() &&
+               hasArrived(core_->settings.cached, it->second) && !core_->capped();
     }
     // Shows the ad cached there, then caches the location again by itself.
     void showInterstitial(const std::string& location) override {
@@ -533,6 +568,7 @@ public:
             return;
         }
         if (!core_->screenFree("cached", location)) return;
+        core_->countFullScreen();
         core_->record(event("show", "cached", location));
         core_->openPanel("CachedInterstitial", "Advertisement", core_->texts.cached,
                          HouseAds::kInterstitialCloseAfter);

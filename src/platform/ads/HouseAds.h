@@ -47,9 +47,24 @@ struct AdFill {
     friend bool operator==(const AdFill&, const AdFill&) = default;
 };
 
-// The fill of each kind of ad.
+// How often full-screen ads may show, as a network caps them on its own side: none in the first
+// `first` seconds of real time from launch, then at most one in any `every` seconds. Inside the
+// cap the interstitial, video and cached networks have no fill, so that a placement falls back
+// as for an empty network. Rewarded videos, which the player asks for, are never held back and
+// do not count.
+struct AdCap {
+    double first = 0;
+    double every = 0;
+    friend bool operator==(const AdCap&, const AdCap&) = default;
+};
+
+// The pacing a player meets: no full-screen ad in the first minute, then one in two minutes.
+inline constexpr AdCap kPlayerAdCap{60, 120};
+
+// The fill of each kind of ad, and the cap on full-screen ones.
 struct HouseAdSettings {
     AdFill banner, interstitial, video, cached;
+    AdCap cap;
     friend bool operator==(const HouseAdSettings&, const HouseAdSettings&) = default;
 };
 
@@ -65,10 +80,12 @@ struct HouseAdTexts {
 // Applies fill settings as a tester writes them (after --ad-fill, or in SCHOOLBUS_AD_FILL): a
 // comma-separated list of items, each a fill for every kind or, as KIND=FILL, for one of
 // banner, interstitial, video and cached; later items win. A fill is "always", "never",
-// "after:SECONDS" (also "after:1.5s") or "after:FRAMESf" (e.g. "after:90f"):
+// "after:SECONDS" (also "after:1.5s") or "after:FRAMESf" (e.g. "after:90f"). The items
+// "first:SECONDS" and "cap:SECONDS" set the cap's two parts; a fill for every kind lifts the cap:
 //   never                        nothing ever fills: every placement shows nothing
 //   interstitial=never           the interstitial never loads: every placement falls back
 //   always,video=after:2,cached=after:120f
+//   always,first:60,cap:120      every ad fills, but full-screen ones as a player meets them
 // Returns what is wrong, leaving `settings` untouched, or nothing once they are applied.
 std::optional<std::string> applyAdFill(HouseAdSettings& settings, std::string_view text);
 
