@@ -3,7 +3,7 @@
 #include "GameKeys.h"
 #include "ads/AdManager.h"
 #include "frontend/MusicOn.h"
-#include "frontend/Settings.h"
+#include "GameSettings.h"
 #include "platform/app/App.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/content/SceneManager.h"

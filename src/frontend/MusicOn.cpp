@@ -1,6 +1,6 @@
 #include "frontend/MusicOn.h"
 
-#include "frontend/Settings.h"
+#include "GameSettings.h"
 #include "platform/audio/AudioSource.h"
 
 engine::Ref<MusicOn> MusicOn::instance;

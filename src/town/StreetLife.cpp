@@ -13,6 +13,7 @@
 #include <string>
 
 #include "GameKeys.h"
+#include "GameSettings.h"
 #include "level/GameManager.h"
 #include "level/Manager.h"
 #include "objectives/ObjectiveZones.h"
@@ -99,7 +100,7 @@ void StreetLife::started() {
     laneCars_.assign(network_.lanes().size(), {});
     crossingWalkers_.assign(network_.crossings().size(), 0);
     findLights();
-    const int density = std::clamp(keys::setting(keys::kStreetLife, 1), 0, 2);
+    const int density = settings::streetLife();
     placeCars(carsFor(density));
     placePeople(peopleFor(density));
     int lanes = 0, crossings = 0;

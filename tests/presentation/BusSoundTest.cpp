@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/Settings.h"
+#include "GameSettings.h"
 #include "platform/prefs/PrefStore.h"
 #include "presentation/BusSound.h"
 #include "presentation/DrivenBus.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "GameKeys.h"
-#include "frontend/Settings.h"
+#include "GameSettings.h"
 #include "platform/core/Engine.h"
 #include "platform/render/gl/UiPainter.h"
 #include "platform/ui/Button.h"

@@ -5,7 +5,7 @@
 
 #include "GameTypes.h"
 #include "client/autopilot/Autopilot.h"
-#include "frontend/Settings.h"
+#include "GameSettings.h"
 #include "platform/ads/HouseAds.h"
 #include "platform/app/App.h"
 #include "platform/app/Notice.h"

@@ -1,4 +1,4 @@
-#include "frontend/Settings.h"
+#include "GameSettings.h"
 
 #include <algorithm>
 

@@ -1,6 +1,9 @@
 #pragma once
-// The player's settings, as the main menu shows and changes them: stored under the "settings."
-// keys (which no reset erases) and applied to the sound at once, and again when the game starts.
+// The player's settings, read and changed here alone: stored under the "settings." keys of
+// GameKeys.h (which no reset erases), each read within its limits and with its default, and
+// applied to the sound at once, and again when the game starts. Every folder of the game reads
+// them here (the main menu, the town, the driver); the engine keeps its own two (the driving
+// camera's view, the minimap's zoom) behind DrivingCamera::view() and MiniMap::zoom().
 
 namespace settings {
 
