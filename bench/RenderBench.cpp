@@ -1,7 +1,8 @@
 // The desktop client's figures, measured by running the game binary in a window on a virtual
 // display (Xvfb, drawn by Mesa's software rasteriser) at 1280 x 720: the median and 95th
 // percentile of the frame time while the bus drives through a city of a few thousand
-// primitives and through the game scene at level 1 (also with busy street life against none),
+// primitives and through the game scene at level 1 (also with busy street life against none, and
+// with the sun's shadows and smoothed edges against neither),
 // the time from starting the client to its first drawn frame, and the client's peak memory. The
 // frame times are the benchmarks' times; the rest are counters.
 
@@ -162,43 +163,77 @@ BENCHMARK(BM_RenderedFrameGameLevel1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// Level 1 with busy street life against the same level with none. The two are run alternately,
-// a few hundred frames at a time, so that whatever else the machine does weighs on both alike;
-// each figure is the median of its runs' medians. The time is the busy street's.
-void BM_RenderedFrameStreetLife(benchmark::State& state) {
+// Level 1 played in each of a few ways, the ways run alternately, a few hundred frames at a time,
+// so that whatever else the machine does weighs on all alike; each way's figure is the median of
+// its runs' medians, by name, with the peak memory of all the runs under "peak".
+struct Way {
+    std::string name;
+    int streetLife;
+    std::map<std::string, std::string> env;
+};
+std::map<std::string, double> alternately(benchmark::State& state, const std::vector<Way>& ways) {
     constexpr int kRounds = 4, kRoundFrames = 300;
     const fs::path assets = SCHOOLBUS_ASSETS_DIR;
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
     };
-    for (auto _ : state) {
-        std::vector<double> busy, none;
-        double peakMb = 0;
-        for (int round = 0; round < kRounds && !state.error_occurred(); ++round)
-            for (const int life : {2, 0}) {
-                const Figures f =
-                    measure({"--assets", assets.string(), "--frames", std::to_string(kRoundFrames)},
-                            "prefs set settings.streetLife " + std::to_string(life) +
-                                "\nstart-level 1\n" + kDriveLevel,
-                            {{"SCHOOLBUS_AD_FILL", "interstitial=never,cached=never,video=never"}});
-                if (!f.error.empty()) {
-                    state.SkipWithError(f.error.c_str());
-                    break;
-                }
-                (life ? busy : none).push_back(f.medianMs);
-                peakMb = std::max(peakMb, f.peakMb);
+    std::map<std::string, std::vector<double>> runs;
+    double peakMb = 0;
+    for (int round = 0; round < kRounds; ++round)
+        for (const Way& way : ways) {
+            std::map<std::string, std::string> env = way.env;
+            env["SCHOOLBUS_AD_FILL"] = "interstitial=never,cached=never,video=never";
+            const Figures f =
+                measure({"--assets", assets.string(), "--frames", std::to_string(kRoundFrames)},
+                        "prefs set settings.streetLife " + std::to_string(way.streetLife) +
+                            "\nstart-level 1\n" + kDriveLevel,
+                        env);
+            if (!f.error.empty()) {
+                state.SkipWithError(f.error.c_str());
+                return {};
             }
-        if (state.error_occurred()) break;
-        const double busyMs = median(busy), noneMs = median(none);
-        state.SetIterationTime(busyMs / 1000);
-        state.counters["busy_ms"] = busyMs;
-        state.counters["none_ms"] = noneMs;
-        state.counters["busy_over_none"] = noneMs > 0 ? busyMs / noneMs : 0;
-        state.counters["peak_mb"] = peakMb;
+            runs[way.name].push_back(f.medianMs);
+            peakMb = std::max(peakMb, f.peakMb);
+        }
+    std::map<std::string, double> figures{{"peak", peakMb}};
+    for (const auto& [name, medians] : runs) figures[name] = median(medians);
+    return figures;
+}
+
+// Level 1 with busy street life against the same level with none: what the street life costs.
+// The time is the busy street's.
+void BM_RenderedFrameStreetLife(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto f = alternately(state, {{"busy", 2, {}}, {"none", 0, {}}});
+        if (f.empty()) break;
+        state.SetIterationTime(f.at("busy") / 1000);
+        state.counters["busy_ms"] = f.at("busy");
+        state.counters["none_ms"] = f.at("none");
+        state.counters["busy_over_none"] = f.at("none") > 0 ? f.at("busy") / f.at("none") : 0;
+        state.counters["peak_mb"] = f.at("peak");
     }
 }
 BENCHMARK(BM_RenderedFrameStreetLife)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Level 1 with busy street life as the player sees it, the sun's shadows and smoothed edges on,
+// against the same drawn plainly: what the two cost. The time is the full picture's.
+void BM_RenderedFrameShadowsAndSmoothing(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto f = alternately(state, {{"full", 2, {{"SCHOOLBUS_GRAPHICS", "full"}}},
+                                           {"plain", 2, {{"SCHOOLBUS_GRAPHICS", "plain"}}}});
+        if (f.empty()) break;
+        state.SetIterationTime(f.at("full") / 1000);
+        state.counters["full_ms"] = f.at("full");
+        state.counters["plain_ms"] = f.at("plain");
+        state.counters["full_over_plain"] = f.at("plain") > 0 ? f.at("full") / f.at("plain") : 0;
+        state.counters["peak_mb"] = f.at("peak");
+    }
+}
+BENCHMARK(BM_RenderedFrameShadowsAndSmoothing)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

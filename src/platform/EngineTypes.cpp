@@ -9,6 +9,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Lighting.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/BackAction.h"
 #include "platform/ui/Button.h"
@@ -49,6 +50,7 @@ void registerEngineTypes() {
     r.add<NavMeshSurface>("NavMeshSurface");
     r.add<MeshRenderer>("MeshRenderer");
     r.add<Camera>("Camera");
+    r.add<Lighting>("Lighting");
     r.add<MiniMap>("MiniMap");
     r.add<MiniMapMarker>("MiniMapMarker");
 }

@@ -76,6 +76,7 @@ void Guidance::started() {
         engine::MeshRenderer& m = part->addComponent<engine::MeshRenderer>().get();
         m.size = p.size;
         m.color = arrowColor;
+        m.castsShadow = false;  // a sign over the bus, not a thing in the street
     }
     arrow_->setActive(false);
 }

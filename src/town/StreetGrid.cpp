@@ -51,6 +51,16 @@ constexpr Color kAwningColors[kAwningColorCount] = {{0.86f, 0.26f, 0.21f, 1},
                                                     {0.16f, 0.45f, 0.75f, 1},
                                                     {0.95f, 0.6f, 0.1f, 1},
                                                     {0.6f, 0.3f, 0.7f, 1}};
+// Roofs: on buildings up to kPitchedHeight, kPitchedShare of them pitched, rising kRoofRise of
+// their depth to at most kHighestPitch; of the flat ones, kPlantRoomShare carry a plant room.
+constexpr float kPitchedHeight = 14;
+constexpr float kPitchedShare = 0.55f;
+constexpr float kRoofRise = 0.25f;
+constexpr float kHighestPitch = 4.5f;
+constexpr float kPlantRoomShare = 0.4f;
+// Landmarks stand on a smaller footprint than their neighbours, with a beacon on their mast.
+constexpr float kLandmarkFootprint = 0.75f;
+constexpr Color kBeaconColor{1.0f, 0.25f, 0.2f, 1};
 constexpr Color kYardColor{0.45f, 0.44f, 0.42f, 1};
 constexpr Color kStepColor{0.7f, 0.68f, 0.64f, 1};
 // Pavement furniture, on every side of a block, kept off the corners where the crossings land:
@@ -67,6 +77,9 @@ constexpr Color kTreeGreens[kTreeGreenCount] = {
 constexpr Color kTrunkColor{0.43f, 0.3f, 0.22f, 1};
 constexpr Color kMetalColor{0.3f, 0.32f, 0.34f, 1};
 constexpr Color kLampColor{1.0f, 0.95f, 0.75f, 1};
+constexpr float kLampHalo = 0.9f;  // metres
+constexpr float kLampPool = 9;
+constexpr Color kLampLight{1.0f, 0.82f, 0.55f, 0.45f};
 constexpr Color kBenchColor{0.55f, 0.38f, 0.26f, 1};
 constexpr Color kBinColor{0.2f, 0.32f, 0.3f, 1};
 
@@ -84,6 +97,13 @@ float scatter(int column, int row, int k) {
 
 Color shade(Color c, float f) {
     return {std::min(c.r * f, 1.0f), std::min(c.g * f, 1.0f), std::min(c.b * f, 1.0f), c.a};
+}
+
+// One of `colors` by a number in [0, 1); `none` when there are none.
+Color pick(const CheckedArray<Color>& colors, float at, Color none) {
+    if (colors.empty()) return none;
+    const int n = colors.size();
+    return colors[std::min(static_cast<int>(at * static_cast<float>(n)), n - 1)];
 }
 
 MeshRenderer& addShape(SceneObject& o, const char* shape, Vec3 size, Vec3 offset, Color color) {
@@ -268,6 +288,17 @@ void StreetGrid::created() {
                         "grid (A1 to " + blockName(columns - 1, rows - 1) + ")");
         }
     }
+    for (const std::string& name : landmarks) {
+        const std::size_t slash = name.find('/');
+        const std::optional<Block> b =
+            slash == std::string::npos ? std::nullopt : parseBlock(name.substr(0, slash));
+        const std::string building = slash == std::string::npos ? "" : name.substr(slash + 1);
+        if (!b || building.size() != 1 || building[0] < '1' || building[0] > '4' ||
+            furnished[static_cast<std::size_t>(b->row * columns + b->column)])
+            log().error(describe() + ": landmark '" + name + "' is not BLOCK/N of a filler " +
+                        "block of the grid (A1 to " + blockName(columns - 1, rows - 1) +
+                        ", not reserved) and one of its buildings 1 to 4");
+    }
     const std::vector<Area> clear = clearAreas();
     buildGround();
     for (int row = 0; row < rows; ++row)
@@ -403,31 +434,41 @@ void StreetGrid::buildFiller(SceneObject& block, int column, int row) {
     const float inner = blockSize - 2 * sidewalkWidth;
     Ref<SceneObject> yard = part("Yard", block.self(), centre);
     addShape(*yard, "box", {inner, 0.1f, inner}, {}, kYardColor);
-    // Four buildings, one to a quarter of the block, each of its own size, height and colour,
-    // with their shop fronts and doors towards the street north or south of them.
+    // Four buildings, one to a quarter of the block, each of its own size, height, colour and
+    // roof, with their shop fronts and doors towards the street north or south of them.
     const float quarter = inner / 2;
     const float room = quarter - 2 * kBuildingGap;
     int k = 0;
     for (float zSide : {-1.0f, 1.0f}) {
         for (float xSide : {-1.0f, 1.0f}) {
-            const float w = room * (0.7f + 0.3f * scatter(column, row, 4 * k));
-            const float d = room * (0.7f + 0.3f * scatter(column, row, 4 * k + 1));
-            const float h = minHeight + (maxHeight - minHeight) * scatter(column, row, 4 * k + 2);
-            const Color color =
-                buildingColors.empty()
-                    ? Color{0.6f, 0.6f, 0.6f, 1}
-                    : buildingColors[static_cast<int>(scatter(column, row, 4 * k + 3) *
-                                                      static_cast<float>(buildingColors.size()))];
+            const bool landmark = isLandmark(column, row, k + 1);
+            const float slim = landmark ? kLandmarkFootprint : 1.0f;
+            const float w = slim * room * (0.7f + 0.3f * scatter(column, row, 4 * k));
+            const float d = slim * room * (0.7f + 0.3f * scatter(column, row, 4 * k + 1));
+            const float h =
+                landmark ? landmarkHeight
+                         : minHeight + (maxHeight - minHeight) * scatter(column, row, 4 * k + 2);
+            const Color color = pick(buildingColors, scatter(column, row, 4 * k + 3),
+                                     Color{0.6f, 0.6f, 0.6f, 1});
             const float awning = scatter(column, row, 40 + k);
+            const float roof = scatter(column, row, 50 + k);
             ++k;
-            Ref<SceneObject> o = part("Building" + std::to_string(k), block.self(),
-                                      centre + Vec3{xSide * quarter / 2, 0, zSide * quarter / 2});
-            addShape(*o, "building", {w, h, d}, {0, h / 2, 0}, color);
+            // Pushed towards the block's corner, so that the gap between buildings faces in.
+            Ref<SceneObject> o =
+                part("Building" + std::to_string(k), block.self(),
+                     centre + Vec3{xSide * (quarter - w / 2 - kBuildingGap), 0,
+                                   zSide * (quarter - d / 2 - kBuildingGap)});
+            // The shape's shop front is its +z side: turned to the street.
+            addShape(*o, "building", {w, h, d}, {0, h / 2, 0}, color).rotation = {
+                0, zSide > 0 ? 0.0f : 180.0f, 0};
             addSolid(*o, {w, h, d}, {0, h / 2, 0});
-            addShape(*o, "box", {w + 0.4f, kRoofEdge, d + 0.4f}, {0, h + kRoofEdge / 2 - 0.1f, 0},
-                     shade(color, 0.7f));
+            if (landmark) {
+                buildLandmarkTop(*o, {w, h, d}, color);
+            } else {
+                buildRoof(*o, {w, h, d}, color, roof, scatter(column, row, 60 + k));
+            }
             const float face = zSide * d / 2;
-            addShape(*o, "box", {1.6f, 0.12f, 0.7f}, {kDoorAcross, 0.06f, face + zSide * 0.35f},
+            addShape(*o, "box", {1.6f, 0.12f, 0.7f}, {zSide * kDoorAcross, 0.06f, face + zSide * 0.35f},
                      kStepColor);
             if (awning < kAwningShare) {
                 // The wedge's high back against the wall, its low edge out over the step.
@@ -438,6 +479,46 @@ void StreetGrid::buildFiller(SceneObject& block, int column, int row) {
             }
         }
     }
+}
+
+bool StreetGrid::isLandmark(int column, int row, int building) const {
+    const std::string name = blockName(column, row) + "/" + std::to_string(building);
+    return std::find(landmarks.begin(), landmarks.end(), name) != landmarks.end();
+}
+
+// A flat roof behind a parapet, with a plant room on some; on low buildings, a pitched roof of
+// two wedges meeting at a ridge along the building, or a shallow one sloping to the back.
+void StreetGrid::buildRoof(SceneObject& o, Vec3 size, Color wall, float kind, float look) {
+    const float w = size.x, h = size.y, d = size.z;
+    const Color tiles = pick(roofColors, look, shade(wall, 0.6f));
+    if (kind < kPitchedShare && h <= kPitchedHeight) {
+        const float rise = std::min(kRoofRise * d, kHighestPitch);
+        for (float half : {-1.0f, 1.0f})
+            addShape(o, "wedge", {w + 0.4f, rise, d / 2 + 0.2f}, {0, h + rise / 2, half * d / 4},
+                     tiles)
+                .rotation = {0, half > 0 ? 0.0f : 180.0f, 0};
+        return;
+    }
+    addShape(o, "box", {w + 0.4f, kRoofEdge, d + 0.4f}, {0, h + kRoofEdge / 2 - 0.1f, 0},
+             shade(wall, 0.7f));
+    if (kind > 1 - kPlantRoomShare) {
+        const float across = 0.3f + 0.2f * look;
+        addShape(o, "box", {w * across, 2.4f, d * 0.3f},
+                 {w * (look - 0.5f) * 0.4f, h + 1.2f, -d * 0.15f}, shade(wall, 0.85f));
+    }
+}
+
+// A landmark's top: two steps back, each a storey high, and a mast.
+void StreetGrid::buildLandmarkTop(SceneObject& o, Vec3 size, Color wall) {
+    const float w = size.x, h = size.y, d = size.z;
+    addShape(o, "box", {w + 0.6f, kRoofEdge, d + 0.6f}, {0, h + kRoofEdge / 2 - 0.1f, 0},
+             shade(wall, 0.6f));
+    addShape(o, "building", {w * 0.7f, 4, d * 0.7f}, {0, h + 2, 0}, shade(wall, 0.9f));
+    addShape(o, "box", {w * 0.7f + 0.4f, kRoofEdge, d * 0.7f + 0.4f}, {0, h + 4.2f, 0},
+             shade(wall, 0.6f));
+    addShape(o, "box", {w * 0.4f, 3, d * 0.4f}, {0, h + 5.9f, 0}, shade(wall, 0.75f));
+    addShape(o, "cylinder", {0.3f, 8, 0.3f}, {0, h + 11.4f, 0}, kMetalColor);
+    addShape(o, "sphere", {0.7f, 0.7f, 0.7f}, {0, h + 15.5f, 0}, kBeaconColor).lit = false;
 }
 
 // --- Pavement furniture ---
@@ -476,8 +557,12 @@ void StreetGrid::buildFurniture(SceneObject& block, int column, int row,
         for (float a : {-kLampFromMiddle, kLampFromMiddle}) {
             if (!free(a, 0.9f)) continue;
             addShape(*o, "box", {0.14f, 6, 0.14f}, at(a, 0.9f, 3), kMetalColor);
-            addShape(*o, "box", sized(s.out, 0.8f, 0.14f, 0.3f), at(a, 0.55f, 5.9f), kLampColor)
-                .lit = false;
+            MeshRenderer& lamp =
+                addShape(*o, "box", sized(s.out, 0.8f, 0.14f, 0.3f), at(a, 0.55f, 5.9f), kLampColor);
+            lamp.lit = false;
+            lamp.glow = kLampHalo;
+            // Its light on the pavement and the kerb side of the road, drawn after dark only.
+            addShape(*o, "glow", {kLampPool, 1, kLampPool}, at(a, 0.2f, 0.14f), kLampLight);
         }
         for (int t = 0; t < 2; ++t) {
             const float a = t == 0 ? -kTreeFromMiddle : kTreeFromMiddle;
@@ -572,6 +657,10 @@ void StreetGrid::reflect(TypeBuilder<StreetGrid>& t) {
         .field("maxHeight", &StreetGrid::maxHeight)
         .field("reserved", &StreetGrid::reserved)
         .field("buildingColors", &StreetGrid::buildingColors)
+        .field("roofColors", &StreetGrid::roofColors)
+        .field("landmarks", &StreetGrid::landmarks)
+        .field("landmarkHeight", &StreetGrid::landmarkHeight)
+        .positive(500)
         .field("keepClear", &StreetGrid::keepClear)
         .field("clearance", &StreetGrid::clearance)
         .field("groundColor", &StreetGrid::groundColor)

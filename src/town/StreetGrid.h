@@ -71,6 +71,12 @@ public:
     engine::CheckedArray<std::string> reserved;
     engine::CheckedArray<engine::Color>
         buildingColors;  // filler buildings pick from these; none: grey
+    engine::CheckedArray<engine::Color> roofColors;  // pitched roofs pick from these; none: the wall's, darker
+    // Filler buildings that stand out, as "BLOCK/N" (N 1 to 4: south-west, south-east,
+    // north-west, north-east): a tower of landmarkHeight metres, stepped back at the top, with a
+    // mast.
+    engine::CheckedArray<std::string> landmarks;
+    float landmarkHeight = 42;
     // Pavement furniture keeps `clearance` metres (on the ground) from what each of these objects
     // draws itself (its position when it draws nothing) and from the position of every object
     // below them with a collider: stops, gates, pumps, doors, the objective zones.
@@ -117,6 +123,10 @@ private:
     void buildGround();
     void buildBlock(int column, int row, bool furnished, const std::vector<Area>& clear);
     void buildFiller(engine::SceneObject& block, int column, int row);
+    bool isLandmark(int column, int row, int building) const;
+    void buildRoof(engine::SceneObject& o, engine::Vec3 size, engine::Color wall, float kind,
+                   float look);
+    void buildLandmarkTop(engine::SceneObject& o, engine::Vec3 size, engine::Color wall);
     void buildFurniture(engine::SceneObject& block, int column, int row,
                         const std::vector<Area>& clear);
     void buildStreetLines();

@@ -39,10 +39,15 @@ TEST_F(RenderListTest, OnlyEnabledRenderersOfActiveObjectsAreDrawn) {
     closed->setActive(false);
     Ref<MeshRenderer> red = renderer("Shown too");
     red->color = {1, 0, 0, 1};
+    red->glow = 0.5f;
+    red->castsShadow = false;
 
     const std::vector<DrawItem>& items = list.collect(w);
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[1].color, (Color{1, 0, 0, 1}));
+    EXPECT_EQ(items[1].glow, 0.5f) << "its halo after dark";
+    EXPECT_FALSE(items[1].castsShadow);
+    EXPECT_TRUE(items[0].castsShadow);
 
     closed->setActive(true);
     EXPECT_EQ(list.collect(w).size(), 3u) << "a parent shown again brings its children back";
@@ -99,11 +104,11 @@ TEST_F(RenderListTest, EveryShapeNameHasItsShapeAndOthersNone) {
     const std::pair<const char*, Shape> named[] = {
         {"box", Shape::Box},           {"sphere", Shape::Sphere}, {"cylinder", Shape::Cylinder},
         {"plane", Shape::Plane},       {"wedge", Shape::Wedge},   {"building", Shape::Building},
-        {"crossing", Shape::Crossing}, {"shadow", Shape::Shadow}};
+        {"crossing", Shape::Crossing}, {"shadow", Shape::Shadow}, {"glow", Shape::Glow}};
     ASSERT_EQ(std::size(named), static_cast<std::size_t>(kShapeCount));
     for (const auto& [name, shape] : named) EXPECT_EQ(shapeNamed(name), shape) << name;
     for (const char* other : {"Box", "", "torus", "box "}) EXPECT_FALSE(shapeNamed(other)) << other;
-    EXPECT_EQ(shapeNameList(), "box, sphere, cylinder, plane, wedge, building, crossing or shadow");
+    EXPECT_EQ(shapeNameList(), "box, sphere, cylinder, plane, wedge, building, crossing, shadow or glow");
 }
 
 // A renderer's own rotation turns its shape about the shape's centre in the object's local

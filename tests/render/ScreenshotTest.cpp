@@ -9,6 +9,7 @@
 // [SECTION] The checks and the fixture
 // [SECTION] The fixture scenes
 // [SECTION] The shapes
+// [SECTION] The sun, the sky and smooth edges
 // [SECTION] The game's own scenes
 
 #include <gtest/gtest.h>
@@ -52,6 +53,12 @@ Shot fixture(std::string scene, std::string script = "") {
 }
 // The game from its opening scene.
 Shot ofGame(std::string script) { return {kGameAssets, "", std::move(script), 2, ""}; }
+
+// A shot drawn with the given $SCHOOLBUS_GRAPHICS ("plain": no shadows, unsmoothed edges).
+Shot drawn(Shot s, const char* graphics) {
+    s.env["SCHOOLBUS_GRAPHICS"] = graphics;
+    return s;
+}
 
 ::testing::AssertionResult notBlank(const Picture& p) {
     if (p.empty()) return ::testing::AssertionFailure() << "no picture";
@@ -326,9 +333,10 @@ TEST_F(Screenshots, AnUnlitShapeShowsItsOwnColourAndALitOneIsShaded) {
 }
 
 TEST_F(Screenshots, AWedgeSeenSideOnIsATriangleTallAtItsBack) {
-    const Change wedge = hiding(fixture("Shapes"), "Wedge", "wedge");
-    const Change box =
-        hiding(fixture("Shapes", "set Wedge MeshRenderer.shape box\n"), "Wedge", "wedge-box");
+    // Drawn plain: hiding it would take its shadow on the ground away too.
+    const Change wedge = hiding(drawn(fixture("Shapes"), "plain"), "Wedge", "wedge");
+    const Change box = hiding(drawn(fixture("Shapes", "set Wedge MeshRenderer.shape box\n"), "plain"),
+                              "Wedge", "wedge-box");
     EXPECT_NEAR(wedge.fill(), 0.5, 0.12);
     EXPECT_GT(box.fill(), 0.85);
     // Turned a quarter to the right, its back (-z, full height) is on the left.
@@ -345,6 +353,69 @@ TEST_F(Screenshots, ShadingShowsForm) {
         << "two sides of a box turned to the eye read apart";
     EXPECT_GT(brightness(p.mean(kBigBallInside)), 0.1);
     EXPECT_LT(p.largestStep(kBigBallInside), 0.025) << "a ball is shaded smoothly, facets unseen";
+}
+
+// --- The sun, the sky and smooth edges ------------------------------------------------------
+
+TEST_F(Screenshots, TheSunCastsAShadowAwayFromItOnlyWithShadowsOn) {
+    // The sun stands to the north-east, ahead of the camera and to its right: the building's
+    // shadow falls across the grass to its left.
+    const Change shadows = hiding(drawn(fixture("Shapes"), "shadows"), "Building", "bld-shadows");
+    const Change plain = hiding(drawn(fixture("Shapes"), "plain"), "Building", "bld-plain");
+    EXPECT_LT(shadows.bounds.left, plain.bounds.left - 0.05) << "its shadow went with it";
+    const Box grass{0.01, 0.47, 0.1, 0.5};  // left of the building, in its shadow
+    const Picture lit = take(drawn(fixture("Shapes"), "plain"), "grass-plain");
+    const Picture shaded = take(drawn(fixture("Shapes"), "shadows"), "grass-shadows");
+    EXPECT_LT(brightness(shaded.mean(grass)), 0.8 * brightness(lit.mean(grass)));
+}
+
+TEST_F(Screenshots, LitFacesShowNoAcneAndTheMenuIsDrawnAlikeWithOrWithoutSmoothing) {
+    const Picture p = take(drawn(fixture("Shapes"), "full"), "acne");
+    EXPECT_LT(p.largestStep(kCrateLeftSide), 0.02) << "a flat lit face is one shade";
+    EXPECT_LT(p.largestStep(kBigBallInside), 0.025) << "a ball does not shadow itself in rings";
+    // The UI is drawn after the 3D view is smoothed: its text keeps the font's pixels.
+    const Picture full = take(drawn(fixture("Menu"), "full"), "menu-full");
+    const Picture plain = take(drawn(fixture("Menu"), "plain"), "menu-plain");
+    EXPECT_EQ(changeBetween(full, plain).share, 0);
+}
+
+TEST_F(Screenshots, EdgesAreSmoothedUnlessDrawnPlain) {
+    // No shadows either way: what differs is the smoothing alone.
+    const Picture plain = take(drawn(fixture("Shapes"), "plain"), "edges-plain");
+    const Picture smooth = take(drawn(fixture("Shapes"), "smooth"), "edges-smooth");
+    const Change blended = changeBetween(plain, smooth);
+    EXPECT_GT(blended.share, 0.002) << "the shapes' edges blend into what lies behind";
+    EXPECT_LT(blended.share, 0.05) << "and nothing but the edges changes";
+    const Box roadMiddle{0.45, 0.75, 0.55, 0.9};
+    EXPECT_EQ(blended.insideShare(roadMiddle), 0) << "a flat face keeps its colour";
+}
+
+TEST_F(Screenshots, TheScenesLightingChoosesTheSkyTheWindowsAndTheLights) {
+    const Picture dusk = take(fixture("Dusk"), "dusk");
+    const Picture day = take(fixture("Shapes"), "day");
+    const Colour zenith{0.1, 0.14, 0.32};
+    const Box top{0.3, 0.07, 0.7, 0.1};
+    EXPECT_LT(distance(dusk.mean(top), zenith), distance(day.mean(top), zenith))
+        << "the dusk sky is the scene's";
+    const Picture off = take(fixture("Dusk", "set Sky Lighting.lightsOn false\n"), "dusk-off");
+    const Change lights = changeBetween(dusk, off);
+    EXPECT_GT(lights.share, 0.005) << "the lamp's halo and its pool on the road";
+    EXPECT_TRUE(lights.insideShare({0.3, 0.35, 0.6, 0.75}) > 0.85)
+        << "about the lamp; spans x " << lights.bounds.left << ".." << lights.bounds.right
+        << ", y " << lights.bounds.top << ".." << lights.bounds.bottom;
+    const Picture dark = take(fixture("Dusk", "set Sky Lighting.windowLights 0\n"), "dusk-dark");
+    EXPECT_GT(brightness(dusk.mean(kBuildingStoreys)), brightness(dark.mean(kBuildingStoreys)) * 1.3);
+}
+
+TEST_F(Screenshots, CloudsDriftWithTheWind) {
+    Shot still = fixture("Dusk", "set Sky Lighting.cloudCover 0.6\nset Sky Lighting.wind [40, 0, 0]\n");
+    const Picture early = take(still, "clouds-early");
+    still.frames = 120;
+    const Picture later = take(still, "clouds-later");
+    const Box sky{0, 0, 1, 0.33};  // down to the horizon
+    const Change drift = changeBetween(early, later);
+    EXPECT_GT(drift.insideShare(sky), 0.9) << "only the sky changes under a still camera";
+    EXPECT_GT(drift.share, 0.01);
 }
 
 // --- The game's own scenes -------------------------------------------------------------------
@@ -403,7 +474,8 @@ TEST_F(Screenshots, TheGameAtLevelOneShowsTheBusInTheLowerMiddle) {
     const Picture p = take(level, "level");
     EXPECT_TRUE(notBlank(p));
     EXPECT_TRUE(topBanner(p));
-    EXPECT_TRUE(shownIn(hiding(level, "bus", "bus"), kLowerMiddle, 0.02));
+    // Drawn plain: hiding the bus would take its shadow away too.
+    EXPECT_TRUE(shownIn(hiding(drawn(level, "plain"), "bus", "bus"), kLowerMiddle, 0.02));
 }
 
 TEST_F(Screenshots, TheGuidanceArrowFloatsOverTheBus) {

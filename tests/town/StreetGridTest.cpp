@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,58 @@ TEST_F(StreetGridTest, SettingsThatMakeNoDistrictAreReportedAndNothingIsBuilt) {
     EXPECT_EQ(city->childCount(), 0);
 }
 
+TEST_F(StreetGridTest, FillerBuildingsDifferAndTurnTheirShopFrontsToTheirStreet) {
+    build([](StreetGrid& s) { s.landmarks = {"D3/3"}; });
+    EXPECT_EQ(engine::log().errorCount(), 0);
+    std::set<int> heights;
+    int pitched = 0, flat = 0;
+    for (int row = 0; row < 5; ++row)
+        for (int column = 0; column < 5; ++column)
+            for (int k = 1; k <= 4; ++k) {
+                const std::string name =
+                    StreetGrid::blockName(column, row) + "/Building" + std::to_string(k);
+                SCOPED_TRACE(name);
+                Ref<SceneObject> b = at(name);
+                ASSERT_TRUE(b);
+                const engine::MeshRenderer* body = nullptr;
+                int wedges = 0;
+                for (const Ref<engine::Component>& c : b->components())
+                    if (const auto* m = engine::refCast<engine::MeshRenderer>(c).tryGet()) {
+                        if (m->shape == "building" && !body) body = m;
+                        wedges += m->shape == "wedge" && m->offset.y > body->size.y ? 1 : 0;
+                    }
+                ASSERT_TRUE(body);
+                heights.insert(static_cast<int>(body->size.y));
+                (wedges == 2 ? pitched : flat) += 1;
+                // The shape's shop front is its +z side: towards the street north of the
+                // northern buildings (3, 4) and south of the southern ones (1, 2).
+                EXPECT_EQ(body->rotation.y, k >= 3 ? 0.0f : 180.0f);
+                // Against the block's outer corner, clear of the pavement.
+                const Vec3 off = b->position() - grid->blockCenter(column, row);
+                EXPECT_GT(off.z * (k >= 3 ? 1 : -1), 0);
+                EXPECT_GT(off.x * (k % 2 == 0 ? 1 : -1), 0);
+            }
+    EXPECT_GT(heights.size(), 12u) << "heights of their own";
+    EXPECT_GT(pitched, 5) << "some roofs pitched";
+    EXPECT_GT(flat, 30) << "most flat";
+    const engine::BoxCollider& tower = at("D3/Building3")->component<engine::BoxCollider>();
+    EXPECT_EQ(tower.size.y, grid->landmarkHeight) << "the landmark stands out";
+    EXPECT_GT(tower.size.y, grid->maxHeight);
+}
+
+TEST_F(StreetGridTest, ALandmarkThatIsNoFillerBuildingIsReported) {
+    for (const char* bad : {"C3/1", "D3", "D3/5", "Z9/1"}) {
+        SCOPED_TRACE(bad);
+        engine::log().clear();
+        build([&](StreetGrid& s) {
+            s.reserved = {"C3"};
+            s.landmarks = {bad};
+        });
+        EXPECT_TRUE(engine::log().contains(std::string("landmark '") + bad +
+                                           "' is not BLOCK/N of a filler block"));
+    }
+}
+
 TEST_F(StreetGridTest, BuildingsAndTheEdgeWallStopADrivingBus) {
     w.addService<engine::BulletPhysics>();
     // One block: streets x -37..-23 and 23..37 round the block x -23..23; the wall at 45.
@@ -414,6 +467,7 @@ TEST_F(StreetGridTest, FurnitureStandsOnThePavementsClearOfTheStreetsAndTheKeptC
             for (const Ref<engine::Component>& c : furniture->components()) {
                 const auto* m = engine::refCast<engine::MeshRenderer>(c).tryGet();
                 ASSERT_TRUE(m);
+                if (m->shape == "glow") continue;  // a lamp's light falls on the road too
                 const Vec3 p = furniture->position() + m->offset;
                 SCOPED_TRACE(block + " " + m->shape + " at " + std::to_string(p.x) + ", " +
                              std::to_string(p.z));

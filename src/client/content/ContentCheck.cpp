@@ -271,6 +271,7 @@ constexpr ContentRule kRules[] = {
     {nullptr, "MainMenu", checkMenu},
     {nullptr, "WatchVideo", checkVideoOffer},
     {nullptr, "GameManager", checkLevelLists},
+    {nullptr, "GameManager", checkLevelHours},
     {nullptr, "Manager", checkFaderStates},
     {nullptr, "Manager", checkFuelBarClips},
     {nullptr, "Manager", checkSpawnedBuses},

@@ -73,6 +73,7 @@ void checkLoading(SceneCheck& s, const engine::SceneObject& o, const engine::Com
 void checkMenu(SceneCheck& s, const engine::SceneObject& o, const engine::Component& c);
 void checkVideoOffer(SceneCheck& s, const engine::SceneObject& o, const engine::Component& c);
 void checkLevelLists(SceneCheck& s, const engine::SceneObject& o, const engine::Component& c);
+void checkLevelHours(SceneCheck& s, const engine::SceneObject& o, const engine::Component& c);
 void checkFaderStates(SceneCheck& s, const engine::SceneObject& o, const engine::Component& c);
 void checkFuelBarClips(SceneCheck& s, const engine::SceneObject& o, const engine::Component& c);
 void checkSpawnedBuses(SceneCheck& s, const engine::SceneObject& o, const engine::Component& c);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -20,6 +21,7 @@
 #include "ads/SuccessBanner.h"
 #include "ads/WatchVideo.h"
 #include "client/content/ContentRules.h"
+#include "client/driver/Values.h"
 #include "frontend/CLManager.h"
 #include "frontend/InAppPurchase.h"
 #include "frontend/LoadingScript.h"
@@ -34,6 +36,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/content/SceneManager.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/Lighting.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
@@ -331,6 +334,45 @@ void checkVideoOffer(SceneCheck& s, const SceneObject& o, const Component& compo
 }
 
 // --- The game scene ---
+
+// Each level chooses its hour: one Lighting in its root, ranked above every lighting of the scene
+// outside the level roots (the town's daylight), so that it is the one used while it plays.
+void checkLevelHours(SceneCheck& s, const SceneObject&, const Component& component) {
+    const auto& gm = static_cast<const GameManager&>(component);
+    auto lightings = [](const SceneObject& below) {
+        std::vector<const SceneObject*> objects;
+        collect(below.self(), objects);
+        std::vector<const engine::Lighting*> found;
+        for (const SceneObject* p : objects)
+            if (const engine::Lighting* l = p->getComponent<engine::Lighting>().tryGet())
+                found.push_back(l);
+        return found;
+    };
+    std::set<const engine::Lighting*> inLevels;
+    for (const Ref<SceneObject>& r : gm.levels)
+        if (const SceneObject* root = r.tryGet())
+            for (const engine::Lighting* l : lightings(*root)) inLevels.insert(l);
+    float outside = -std::numeric_limits<float>::infinity();
+    for (const SceneObject* p : s.objects())
+        if (const engine::Lighting* l = p->getComponent<engine::Lighting>().tryGet();
+            l && !inLevels.count(l))
+            outside = std::max(outside, l->priority);
+    for (int i = 0; i < gm.levels.size(); ++i) {
+        const SceneObject* root = gm.levels[i].tryGet();
+        if (!root) continue;  // checkLevelLists says so
+        const std::string level = "level " + std::to_string(i + 1) + ": ";
+        const std::vector<const engine::Lighting*> hours = lightings(*root);
+        if (hours.size() != 1) {
+            s.problem(*root, level + "its root holds " + std::to_string(hours.size()) +
+                                 " Lightings; it needs one, the level's hour");
+        } else if (hours.front()->priority <= outside) {
+            s.problem(hours.front()->object(),
+                      level + "its Lighting.priority " + formatNumber(hours.front()->priority) +
+                          " does not rank above the scene's other lightings (" +
+                          formatNumber(outside) + "): the level would not be lit by its hour");
+        }
+    }
+}
 
 void checkLevelLists(SceneCheck& s, const SceneObject& o, const Component& component) {
     const auto& gm = static_cast<const GameManager&>(component);

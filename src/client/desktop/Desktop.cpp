@@ -72,7 +72,8 @@ struct FrameStats {
 class Presenter {
 public:
     Presenter(DesktopWindow& window, const DesktopOptions& options, long frames)
-        : window_(window), renderer_(options.assetsDir), options_(options), frames_(frames) {}
+        : window_(window), renderer_(options.assetsDir, engine::Graphics::fromEnvironment()),
+          options_(options), frames_(frames) {}
 
     // Draws the frame just run and shows it. A scene built at the end of the frame has not
     // started yet (its cameras are not placed, its panels not set up): its first picture waits

@@ -12,7 +12,7 @@ namespace engine {
 class MeshRenderer : public Component {
 public:
     // One of kShapeNames (RenderList.h): "box", "sphere", "cylinder", "plane", "wedge",
-    // "building", "crossing" or "shadow".
+    // "building", "crossing", "shadow" or "glow".
     std::string shape = "box";
     Vec3 size{1, 1, 1};  // in the object's local space, before its scale
     Vec3 offset;         // centre of the shape in local space
@@ -22,6 +22,11 @@ public:
     Color color{0.8f, 0.8f, 0.8f, 1};
     // Off: the colour as it is, without the sun's shading (lamps, head and tail lights).
     bool lit = true;
+    // The radius in metres of a halo about the shape while the scene's lights are on (lamps,
+    // head and tail lights); 0: none.
+    float glow = 0;
+    // Off: the sun casts no shadow of it (the guidance arrow over the bus, a sign painted on air).
+    bool castsShadow = true;
 
     static void reflect(TypeBuilder<MeshRenderer>& t) {
         t.field("shape", &MeshRenderer::shape)
@@ -29,7 +34,10 @@ public:
             .field("offset", &MeshRenderer::offset)
             .field("rotation", &MeshRenderer::rotation)
             .field("color", &MeshRenderer::color)
-            .field("lit", &MeshRenderer::lit);
+            .field("lit", &MeshRenderer::lit)
+            .field("glow", &MeshRenderer::glow)
+            .range(0, 50)
+            .field("castsShadow", &MeshRenderer::castsShadow);
     }
 };
 

@@ -54,7 +54,8 @@ void RenderList::visit(const SceneObject& o, Vec3 parentScale) {
                 ? rotation
                 : rotation * Quat::euler(m->rotation.x, m->rotation.y, m->rotation.z);
         items_.push_back({*shape, position + rotation * scaled(m->offset, scale), turned,
-                          scaled(m->size, scale), m->color, m->lit});
+                          scaled(m->size, scale), m->color, m->lit, m->glow,
+                          m->castsShadow});
     }
     for (const Ref<SceneObject>& child : o.children())
         if (const SceneObject* c = child.tryGet()) visit(*c, scale);

@@ -19,11 +19,13 @@ namespace engine {
 //   edge of the bottom (z = +0.5, y = -0.5): bonnets, windscreens, roofs, awnings;
 // - Building: a box whose sides show storeys of windows over a shop front, sized in metres;
 // - Crossing: a plane of zebra stripes along its z, 0.5 m wide with 0.5 m gaps;
-// - Shadow: a plane holding a soft dark ellipse, drawn over the ground after everything solid.
-enum class Shape { Box, Sphere, Cylinder, Plane, Wedge, Building, Crossing, Shadow };
-inline constexpr int kShapeCount = 8;
+// - Shadow: a plane holding a soft dark ellipse, drawn over the ground after everything solid;
+// - Glow: a plane holding a soft ellipse of light added to what lies under it (a lamp's pool on
+//   the pavement, headlights on the road), drawn only while the scene's lights are on.
+enum class Shape { Box, Sphere, Cylinder, Plane, Wedge, Building, Crossing, Shadow, Glow };
+inline constexpr int kShapeCount = 9;
 inline constexpr std::string_view kShapeNames[kShapeCount] = {
-    "box", "sphere", "cylinder", "plane", "wedge", "building", "crossing", "shadow"};
+    "box", "sphere", "cylinder", "plane", "wedge", "building", "crossing", "shadow", "glow"};
 
 // The shape of one of kShapeNames; nothing for another name.
 std::optional<Shape> shapeNamed(std::string_view name);
@@ -31,7 +33,9 @@ std::optional<Shape> shapeNamed(std::string_view name);
 std::string shapeNameList();
 
 // One primitive: the unit shape stretched along its own axes by `scale`, turned by `rotation`
-// and centred at `position`; `lit` false shows its colour without shading.
+// and centred at `position`; `lit` false shows its colour without shading; `glow` is the radius
+// in metres of the halo it shows while the scene's lights are on (0: none); `castsShadow` false
+// keeps it out of the sun's shadow map.
 struct DrawItem {
     Shape shape = Shape::Box;
     Vec3 position;
@@ -39,6 +43,8 @@ struct DrawItem {
     Vec3 scale{1, 1, 1};
     Color color;
     bool lit = true;
+    float glow = 0;
+    bool castsShadow = true;
 };
 
 class RenderList {

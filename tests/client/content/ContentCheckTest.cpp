@@ -144,7 +144,7 @@ const BrokenCase kBroken[] = {
     {"UnknownShape", "Splash", R"({ "type": "MusicOn" })",
      R"({ "type": "MusicOn" }, { "type": "MeshRenderer", "shape": "cube" })", "Splash", "Music",
      "MeshRenderer.shape 'cube' is no shape (box, sphere, cylinder, plane, wedge, building, "
-     "crossing or shadow)"},
+     "crossing, shadow or glow)"},
     // What components find on their own object and on the canvases they block.
     {"MenuWithoutItsAudioSource", "MainMenu", R"({ "type": "AudioSource" })",
      R"({ "type": "Text" })", "MainMenu", "Menu",
@@ -211,6 +211,14 @@ const BrokenCase kBroken[] = {
     {"NineLevelRoots", "MainScene", R"("levels": ["Levels/Level1", )", R"("levels": [)",
      "MainScene", "GameManager",
      "GameManager.levels needs one entry for each of the 10 levels, and has 9"},
+    {"LevelWithTwoHours", "MainScene", R"({ "name": "Level3", "prefab": "Level", "active": false })",
+     R"({ "name": "Level3", "prefab": "Level", "active": false, "components": [ { "type": "Lighting", "priority": 1 } ] })",
+     "MainScene", "Levels/Level3", "level 3: its root holds 2 Lightings; it needs one, the level's hour"},
+    {"DaylightOutranksALevelsHour", "MainScene", R"({ "name": "Level1", "prefab": "Level", "active": false },)",
+     R"({ "name": "Daylight", "components": [ { "type": "Lighting", "priority": 1 } ] },
+        { "name": "Level1", "prefab": "Level", "active": false },)",
+     "MainScene", "Levels/Level1/Hour",
+     "level 1: its Lighting.priority 1 does not rank above the scene's other lightings (1)"},
     {"EmptySpawnPoint", "MainScene", R"("Spawns/Spawn7")", "null", "MainScene", "GameManager",
      "level 7: Manager.spawnPoints[6] is empty"},
     {"CheckpointLinkCut", "MainScene", R"("next": "../CP2")", R"("next": null)", "MainScene",

@@ -37,8 +37,8 @@ struct Recorded {
     std::uint64_t hash;
 };
 constexpr Recorded kLevel1Hashes[] = {
-    {"light street life (the default)", 1, 0x31f9cbca37adafa5},
-    {"busy street life", 2, 0xbaf3bf3ad46c934b},
+    {"light street life (the default)", 1, 0xca84dabeb3eaa242},
+    {"busy street life", 2, 0x49144a0f52347e28},
 };
 
 std::uint64_t driveLevel1(int streetLife) {

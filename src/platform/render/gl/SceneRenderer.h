@@ -1,14 +1,16 @@
 #pragma once
-// Draws the 3D view with OpenGL 3.3: a sky, a ground that reaches the horizon, and the world's
-// primitives, shaded under one sun and the sky's light, fading into the sky's haze with distance.
-// Primitives are drawn one instanced call per shape (spheres and cylinders small in the picture
-// in one more each) and per solid or see-through, so a city of a few thousand primitives costs a
-// handful of calls.
+// Draws the 3D view with OpenGL 3.3: a sky with its sun, drifting clouds and hills on the
+// horizon, a ground that reaches them, and the world's primitives, shaded under the scene's sun
+// (with the shadows it casts, from a shadow map fitted to the view) and the sky's light, fading
+// into the haze with distance. Primitives are drawn one instanced call per shape (spheres and
+// cylinders small in the picture in one more each) and per solid or see-through, so a city of a
+// few thousand primitives costs a handful of calls.
 
 #include <glm/glm.hpp>
 #include <vector>
 
 #include "platform/render/Camera.h"
+#include "platform/render/Lighting.h"
 #include "platform/render/RenderList.h"
 
 namespace engine {
@@ -18,7 +20,7 @@ struct SceneView {
     glm::mat4 view{1};
     glm::mat4 projection{1};
     glm::vec3 eye{0};
-    bool sky = true;            // sky, haze and the sun; off: a plain top-down map
+    bool sky = true;            // sky, haze, the sun and its shadows; off: a plain top-down map
     float groundExtent = 1000;  // half the width of the ground square drawn about the eye
 
     // The view of a camera object, for a picture aspect ratio of width / height.
@@ -30,6 +32,30 @@ struct SceneView {
     static SceneView horizon(float aspect);
 };
 
+// The light of one picture, from the scene's Lighting (its defaults when the scene has none).
+struct SceneLight {
+    glm::vec3 towardsSun{0, 1, 0}, sun{0}, fillDirection{0, 1, 0}, fill{0};
+    glm::vec3 skyAmbient{0}, groundAmbient{0};
+    glm::vec3 zenith{0}, horizon{0}, sunDisc{0}, clouds{0}, hills{0};
+    float cloudCover = 0, hazeDensity = 0, windowLights = 0;
+    glm::vec2 cloudDrift{0};  // metres the clouds have drifted
+    bool lightsOn = false;
+
+    // `seconds` of the world's real time, for the clouds' drift.
+    static SceneLight of(const Lighting& lighting, double seconds);
+};
+
+// The box of the world the sun's shadow map covers: every point the view sees within `distance`
+// metres of the eye and between the ground and the roofs, seen along the sun's rays. The box's
+// size moves in steps and its corner on the map's texel grid, so that the shadows' edges stay
+// still as the camera moves and turns.
+struct ShadowFit {
+    glm::mat4 view{1};            // world to the sun's view (looking along its rays)
+    glm::mat4 viewProjection{1};  // world to the map's -1..1 box
+    glm::vec2 texel{0};           // metres per texel across the map
+};
+ShadowFit fitShadow(const SceneView& view, glm::vec3 towardsSun, float distance, int resolution);
+
 class SceneRenderer {
 public:
     // Needs a current OpenGL 3.3 context. A shader that does not compile is logged and the
@@ -39,8 +65,10 @@ public:
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-    // Draws into the current viewport, whose depth the caller has cleared.
-    void draw(const std::vector<DrawItem>& items, const SceneView& view);
+    // Draws into the current viewport and framebuffer, whose depth the caller has cleared.
+    // `shadows` off: the sun casts none.
+    void draw(const std::vector<DrawItem>& items, const SceneView& view, const SceneLight& light,
+              bool shadows);
 
 private:
     struct Instance {
@@ -52,12 +80,13 @@ private:
         unsigned vao = 0, vbo = 0, ibo = 0;
         int indices = 0;
     };
-    // One program per look of a shape: flat faces, smooth ones, a building's façade, zebra
-    // stripes, a soft shadow.
-    static constexpr int kLooks = 5;
+    // One program per look of a shape (flat faces, smooth ones, a building's façade, zebra
+    // stripes, a soft shadow, a glow), each with and without the sun's shadows.
+    static constexpr int kLooks = 6;
     struct Program {
         unsigned id = 0;
-        int viewProjection = -1, eye = -1, hazeDensity = -1;
+        int viewProjection = -1, eye = -1, hazeDensity = -1, shadowMatrix = -1, shadowNormal = -1,
+            shadowTexel = -1, shadowFade = -1;
     };
     // A batch per shape, and two more: spheres and cylinders small in the picture, on meshes
     // of fewer triangles.
@@ -68,20 +97,25 @@ private:
         const DrawItem* item;
         int batch;
     };
-    void drawBatch(int batch, std::size_t first, std::size_t count, const SceneView& view,
-                   const glm::mat4& viewProjection);
-    void drawSky(const SceneView& view, const glm::mat4& viewProjection);
+    void setLight(const Program& p, const SceneLight& light);
+    void drawBatch(unsigned program, int batch, std::size_t first, std::size_t count);
+    void drawSky(const SceneView& view, const glm::mat4& viewProjection, const SceneLight& light);
 
     bool ready_ = false;
-    Program programs_[kLooks];
-    unsigned skyProgram_ = 0;
+    Program programs_[2][kLooks];  // [with the sun's shadows][look]
+    unsigned skyProgram_ = 0, depthProgram_ = 0;
     unsigned skyVao_ = 0;
+    unsigned cloudTexture_ = 0;
+    unsigned shadowFramebuffer_ = 0, shadowTexture_ = 0;
     unsigned instanceVbo_ = 0;
     std::size_t instanceCapacity_ = 0;
     Mesh meshes_[kBatches];
-    // This picture's shapes: the solid ones and shadows, and the see-through ones.
+    // This picture's shapes: the solid ones and shadows, and the see-through ones and glows; the
+    // halos of glowing shapes; the shadow casters' instances, per batch.
     std::vector<Entry> solid_, seeThrough_;
+    std::vector<DrawItem> halos_;
     std::vector<Instance> instances_;
+    std::vector<Instance> casters_[kBatches];
 };
 
 }  // namespace engine
