@@ -34,11 +34,13 @@ endforeach()
 
 file(WRITE "${CMAKE_BINARY_DIR}/js-functions.json" "[\"$autoResumeAudioContext\", \"$dynCall\"]")
 set(web_font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
-set(web_exports _main _schoolbus_run_script _schoolbus_script_output _schoolbus_page_hidden)
+set(web_exports _main _schoolbus_run_script _schoolbus_script_output _schoolbus_page_hidden
+    _schoolbus_back)
 list(JOIN web_exports "," web_exports)
 target_link_options(schoolbus PRIVATE
   -fexceptions -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -lidbfs.js
+  "SHELL:--js-library ${CMAKE_SOURCE_DIR}/browser/pixel-ratio.js"
   "-sEXPORTED_FUNCTIONS=${web_exports}"
   "-sEXPORTED_RUNTIME_METHODS=FS,ccall,UTF8ToString,addRunDependency,removeRunDependency"
   # SDL2's audio and main-loop glue call these from JavaScript (in a file: the names hold '$').
@@ -50,10 +52,15 @@ target_link_options(schoolbus PRIVATE
   "SHELL:--preload-file ${web_font}@/assets/fonts/DejaVuSans.ttf")
 set_target_properties(schoolbus PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${SCHOOLBUS_WEB_OUT}")
 file(GLOB_RECURSE web_assets CONFIGURE_DEPENDS assets/*)
-set_property(TARGET schoolbus APPEND PROPERTY LINK_DEPENDS ${web_assets})
+set_property(TARGET schoolbus APPEND PROPERTY LINK_DEPENDS ${web_assets}
+             ${CMAKE_SOURCE_DIR}/browser/pixel-ratio.js)
 
-# The page and its modules, with @recast-navigation's files where the page's import map finds them.
-file(GLOB web_page CONFIGURE_DEPENDS browser/*.html browser/*.mjs browser/*.css)
+# The page, its modules, the web app's manifest and icons, with @recast-navigation's files where
+# the page's import map finds them; then pack.mjs compresses every file and lists them for the
+# page's load and the service worker.
+set(web_page browser/index.html browser/page.mjs browser/nav.mjs browser/manifest.webmanifest)
+list(TRANSFORM web_page PREPEND "${CMAKE_SOURCE_DIR}/")
+file(GLOB web_icons CONFIGURE_DEPENDS assets/icons/*.png)
 set(web_nav_files
     core/dist/index.mjs generators/dist/index.mjs wasm/dist/recast-navigation.wasm-compat.js)
 set(web_copies)
@@ -61,10 +68,21 @@ foreach(f ${web_page})
   get_filename_component(name ${f} NAME)
   list(APPEND web_copies COMMAND ${CMAKE_COMMAND} -E copy_if_different ${f} "${SCHOOLBUS_WEB_OUT}/${name}")
 endforeach()
+list(APPEND web_copies COMMAND ${CMAKE_COMMAND} -E make_directory "${SCHOOLBUS_WEB_OUT}/icons")
+foreach(f ${web_icons})
+  get_filename_component(name ${f} NAME)
+  list(APPEND web_copies COMMAND ${CMAKE_COMMAND} -E copy_if_different ${f} "${SCHOOLBUS_WEB_OUT}/icons/${name}")
+endforeach()
 foreach(f ${web_nav_files})
   get_filename_component(dir ${f} DIRECTORY)
   list(APPEND web_copies COMMAND ${CMAKE_COMMAND} -E make_directory "${SCHOOLBUS_WEB_OUT}/nav/${dir}"
        COMMAND ${CMAKE_COMMAND} -E copy_if_different "${web_npm}/@recast-navigation/${f}"
                "${SCHOOLBUS_WEB_OUT}/nav/${f}")
 endforeach()
-add_custom_target(schoolbus_page ALL ${web_copies} DEPENDS ${web_page} VERBATIM)
+add_custom_target(schoolbus_page ALL ${web_copies} DEPENDS ${web_page} ${web_icons} VERBATIM)
+find_program(web_node node REQUIRED)
+add_custom_target(schoolbus_pack ALL
+                  COMMAND ${web_node} ${CMAKE_SOURCE_DIR}/browser/pack.mjs "${SCHOOLBUS_WEB_OUT}"
+                  DEPENDS ${CMAKE_SOURCE_DIR}/browser/pack.mjs ${CMAKE_SOURCE_DIR}/browser/worker.js
+                  VERBATIM)
+add_dependencies(schoolbus_pack schoolbus schoolbus_page)

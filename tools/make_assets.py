@@ -3,13 +3,14 @@
 
     tools/make_assets.py [ASSETS_DIR]     (default: the assets/ folder beside tools/)
 
-Writes sprites/NAME.png (RGBA) and sounds/NAME.wav (mono at 22050 Hz, the rate the game's mixer
-runs at, so that nothing is resampled when the game starts), and the music as sounds/music.ogg:
-Ogg Vorbis, which the game streams rather than holding it whole. Only the standard library is
-used, and Debian's oggenc (vorbis-tools) for the music: shapes are drawn from signed distances
-with one pixel of anti-aliasing, text with a 5x7 bitmap font, PNGs are packed with zlib and sounds
-written with wave. The output is the same on every run, so the committed files change only when
-this script does.
+Writes sprites/NAME.png (RGBA), icons/icon-SIZE.png (the installed game's icon: the web app's,
+a maskable one among them, and the desktop's) and sounds/NAME.wav (mono at 22050 Hz, the rate the
+game's mixer runs at, so that nothing is resampled when the game starts), and the music as
+sounds/music.ogg: Ogg Vorbis, which the game streams rather than holding it whole. Only the
+standard library is used, and Debian's oggenc (vorbis-tools) for the music: shapes are drawn from
+signed distances with one pixel of anti-aliasing, text with a 5x7 bitmap font, PNGs are packed
+with zlib and sounds written with wave. The output is the same on every run, so the committed
+files change only when this script does.
 """
 
 import math
@@ -402,6 +403,33 @@ def sprites():
     return out
 
 
+def app_icon(size, maskable=False):
+    """The game's icon: the yellow bus on its road under the evening sky. A maskable icon fills
+    its square (a phone cuts its own shape from it) and keeps the bus inside the middle 80 %."""
+    pic = Picture(size, size)
+    sky = vertical(hex_colour("#1b2a4a"), hex_colour("#3d6db5"), 0, size * 0.7)
+    if maskable:
+        pic.box(0, 0, size, size, sky)
+    else:
+        pic.rounded_box(size / 2, size / 2, size, size, size * 0.22, sky)
+    inset = size * (0.1 if maskable else 0.04)
+    pic.box(inset, size * 0.66, size - 2 * inset, size * 0.12, hex_colour("#57606f"))
+    for x in range(4):
+        pic.box(inset + (x + 0.25) * (size - 2 * inset) / 4, size * 0.715, size * 0.1, size * 0.02,
+                hex_colour("#f5f6fa"))
+    length = size * (0.6 if maskable else 0.76)
+    height = length * 0.38
+    vehicle(pic, (size - length) / 2, size * 0.62 - height, length, height, hex_colour("#f7c31a"),
+            label="SCHOOL BUS" if size >= 256 and not maskable else None)
+    return pic
+
+
+def icons():
+    out = {f"icon-{n}": app_icon(n) for n in (192, 256, 512)}
+    out["icon-maskable-512"] = app_icon(512, maskable=True)
+    return out
+
+
 # ----------------------------------------------------------------------------------------------
 # Sounds
 # ----------------------------------------------------------------------------------------------
@@ -689,6 +717,10 @@ def main():
     os.makedirs(os.path.join(assets, "sounds"), exist_ok=True)
     for name, pic in sprites().items():
         with open(os.path.join(assets, "sprites", name + ".png"), "wb") as f:
+            f.write(pic.png())
+    os.makedirs(os.path.join(assets, "icons"), exist_ok=True)
+    for name, pic in icons().items():
+        with open(os.path.join(assets, "icons", name + ".png"), "wb") as f:
             f.write(pic.png())
     for name, (samples, bits) in sounds().items():
         write_wav(os.path.join(assets, "sounds", name + ".wav"), samples, bits)

@@ -1,17 +1,19 @@
 // The browser build's figures (./web --bench, or node browser/test/bench.mjs PAGE_DIR): what a
 // player downloads, compressed; the time from the page's start to its first drawn menu; and the
-// frame time of level 1, in headless Chromium drawing WebGL2 in software. Figures, not tests:
+// frame time of level 1, in headless Chromium drawing WebGL2 in software, on a desktop's page
+// and on a phone's screen at pixel ratio 3 against 1. Figures, not tests:
 // they print, with the targets beside them, and fail nothing.
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { fileURLToPath } from 'node:url';
-import { openBrowser, openGame } from './browser.mjs';
+import { openBrowser, openGame, waitForFrame } from './browser.mjs';
 
 const root = fileURLToPath(new URL('../../', import.meta.url));
 const pageDir = process.argv[2] || join(root, 'build/web');
 const kWasmTargetMb = 8;
 const kFirstFrameTargetMs = 3000;
+const kPhoneFpsTarget = 15;
 const runs = 5;
 
 const mb = (bytes) => (bytes / 1e6).toFixed(2) + ' MB';
@@ -25,11 +27,16 @@ function files(dir) {
   });
 }
 
-console.log('download (gzip -9, as a server would send it):');
+console.log('download (brotli where pack.mjs made a copy, as ./web sends it):');
 let total = 0;
 let wasm = 0;
-for (const path of files(pageDir).filter((p) => !p.endsWith('serve.mjs'))) {
-  const size = gzipSync(readFileSync(path), { level: 9 }).length;
+for (const path of files(pageDir).filter((p) => !/\.(br|gz)$/.test(p))) {
+  let size;
+  try {
+    size = statSync(path + '.br').size;
+  } catch {
+    size = gzipSync(readFileSync(path), { level: 9 }).length;
+  }
   total += size;
   if (path.endsWith('schoolbus.wasm')) wasm = size;
   if (size > 10000) console.log(`  ${relative(pageDir, path).padEnd(52)} ${mb(size)}`);
@@ -53,28 +60,52 @@ try {
               `(target at most ${kFirstFrameTargetMs} ms)`);
   console.log(`  the splash, where a player starts: ${median(firstSplash).toFixed(0)} ms`);
 
-  const context = await chromium.browser.createBrowserContext();
-  const page = await openGame(context, chromium.url, {
-    query: '?ad-fill=never',
-    script: 'prefs set Level 1\nload MainScene\nframes 1\nuntil-active Panels/InstructionPanel 20\n' +
-            'click Panels/InstructionPanel/CloseButton\ndrive 0.6 0.1\n',
-  });
-  const from = await page.evaluate(() => window.schoolbus.frames);
-  await page.waitForFunction((n) => window.schoolbus.frames >= n, { timeout: 120000, polling: 200 }, from + 360);
-  const { times, work, renderer } = await page.evaluate(() => {
-    const gl = document.createElement('canvas').getContext('webgl2');
-    const info = gl && gl.getExtension('WEBGL_debug_renderer_info');
-    return {
-      times: window.schoolbus.frameTimes.slice(-300),
-      work: window.schoolbus.frameWorkMs.slice(-300),
-      renderer: info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : 'unknown',
-    };
-  });
-  const intervals = times.slice(1).map((t, i) => t - times[i]);
-  console.log(`level 1, 300 frames while driving, ${renderer}:`);
-  console.log(`  between frames: median ${median(intervals).toFixed(1)} ms, p95 ${percentile(intervals, 0.95).toFixed(1)} ms`);
-  console.log(`  the page's work in a frame: median ${median(work).toFixed(1)} ms, p95 ${percentile(work, 0.95).toFixed(1)} ms`);
-  await context.close();
+  // Level 1 while driving, 300 frames after 60 to settle: on a desktop's page, then on a phone's
+  // landscape screen (844x390 CSS pixels) at pixel ratio 3 and 1, in turns.
+  const level1 = async (viewport) => {
+    const context = await chromium.browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport(viewport);
+    await page.evaluateOnNewDocument((t) => { window.schoolbusScript = t; },
+      'prefs set Level 1\nload MainScene\nframes 1\nuntil-active Panels/InstructionPanel 20\n' +
+      'click Panels/InstructionPanel/CloseButton\ndrive 0.6 0.1\n');
+    await page.goto(chromium.url + '?ad-fill=never', { waitUntil: 'load' });
+    await waitForFrame(page);
+    const from = await page.evaluate(() => window.schoolbus.frames);
+    await page.waitForFunction((n) => window.schoolbus.frames >= n, { timeout: 300000, polling: 200 }, from + 360);
+    const result = await page.evaluate(() => {
+      const gl = document.createElement('canvas').getContext('webgl2');
+      const info = gl && gl.getExtension('WEBGL_debug_renderer_info');
+      const c = document.getElementById('canvas');
+      return {
+        times: window.schoolbus.frameTimes.slice(-300),
+        work: window.schoolbus.frameWorkMs.slice(-300),
+        renderer: info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : 'unknown',
+        backing: `${c.width}x${c.height}`,
+      };
+    });
+    await context.close();
+    const intervals = result.times.slice(1).map((t, i) => t - result.times[i]);
+    return { ...result, intervals, fps: 1000 / median(intervals) };
+  };
+
+  const desktop = await level1({ width: 1280, height: 720 });
+  console.log(`level 1, 300 frames while driving, ${desktop.renderer}:`);
+  console.log(`  1280x720 at ratio 1: between frames: median ${median(desktop.intervals).toFixed(1)} ms, ` +
+              `p95 ${percentile(desktop.intervals, 0.95).toFixed(1)} ms; the page's work in a frame: ` +
+              `median ${median(desktop.work).toFixed(1)} ms, p95 ${percentile(desktop.work, 0.95).toFixed(1)} ms`);
+  const phone = { 3: [], 1: [] };
+  for (let i = 0; i < 2; ++i) {
+    for (const ratio of [3, 1]) {
+      const r = await level1({ width: 844, height: 390, deviceScaleFactor: ratio, isMobile: true,
+                               hasTouch: true, isLandscape: true });
+      phone[ratio].push(r.fps);
+      console.log(`  844x390 at ratio ${ratio} (drawn ${r.backing}): ${r.fps.toFixed(1)} frames per second`);
+    }
+  }
+  console.log(`  a phone at ratio 3: ${Math.min(...phone[3]).toFixed(1)}-${Math.max(...phone[3]).toFixed(1)} ` +
+              `frames per second (target at least ${kPhoneFpsTarget}), at ratio 1: ` +
+              `${Math.min(...phone[1]).toFixed(1)}-${Math.max(...phone[1]).toFixed(1)}`);
 } finally {
   await chromium.close();
 }

@@ -25,9 +25,10 @@ function chromiumPath() {
 }
 
 // Starts the server and the browser; close() ends both and removes the profile, unless it was
-// given (`profile`: a folder that outlives the browser, as a player's does).
-export async function openBrowser(pageDir, { profile: kept = null, port = 0 } = {}) {
-  const server = await serve(pageDir, port);
+// given (`profile`: a folder that outlives the browser, as a player's does). `serving`: the
+// server's options (serve.mjs).
+export async function openBrowser(pageDir, { profile: kept = null, port = 0, serving = {} } = {}) {
+  const server = await serve(pageDir, { port, ...serving });
   const profile = kept || mkdtempSync(join(tmpdir(), 'schoolbus-chromium-'));
   const args = [
     '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -44,10 +45,11 @@ export async function openBrowser(pageDir, { profile: kept = null, port = 0 } = 
   });
   const url = `http://127.0.0.1:${server.address().port}/`;
   return {
-    browser, url, port: server.address().port,
+    browser, url, server, port: server.address().port,
     async close() {
       await browser.close();
       server.close();
+      server.closeAllConnections();
       if (!kept) rmSync(profile, { recursive: true, force: true });
     },
   };

@@ -1,12 +1,15 @@
 // The game in a real browser: the built page (build/web, or $SCHOOLBUS_WEB_PAGE) in headless
 // Chromium on software WebGL2. Run by ./test --web (node --test browser/test/).
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { join } from 'node:path';
 import { openBrowser, openGame, screenshotPixels, waitForFrame } from './browser.mjs';
+import { pack } from '../pack.mjs';
+import { serve } from '../serve.mjs';
 
 const root = fileURLToPath(new URL('../../', import.meta.url));
 const pageDir = process.env.SCHOOLBUS_WEB_PAGE || join(root, 'build/web');
@@ -264,6 +267,188 @@ describe('on a phone', () => {
   });
 });
 
+describe('phone manners', () => {
+  const isLeaveShown = (page) => page.evaluate(() => !document.getElementById('leave').hidden);
+
+  test('the back gesture is the back key; only the main menu\'s exit lets it leave the page', async () => {
+    const context = await chromium.browser.createBrowserContext();
+    try {
+      const page = await openGame(context, chromium.url, { query: '?scene=MainMenu&ad-fill=never' });
+      const here = page.url();
+      const play = await runScript(page, 'until-active *MainMenu:MainMenu.playButton 10\nclick MainCanvas/Play\n' +
+                                         'until-scene LevelSelector 5\nframes 2\n');
+      assert.equal(play.status, 0, play.output);
+      await page.evaluate(() => history.back());
+      await page.waitForFunction(() => window.schoolbus.scene === 'MainMenu', { timeout: 30000, polling: 100 });
+      assert.equal(page.url(), here, 'the page stays');
+      // At the main menu the back gesture asks whether to leave.
+      await page.evaluate(() => history.back());
+      await page.waitForFunction(() => window.schoolbus.runScript('assert-active ExitCanvas true\n').status === 0,
+                                 { timeout: 30000, polling: 100 });
+      assert.equal(await isLeaveShown(page), false);
+      const yes = await runScript(page, 'click ExitCanvas/Window/Yes\n');
+      assert.equal(yes.status, 0, yes.output);
+      await page.waitForFunction(() => !document.getElementById('leave').hidden, { timeout: 30000, polling: 100 });
+      assert.match(await page.evaluate(() => document.getElementById('leave').textContent), /close this tab/);
+      // Now the next back leaves.
+      await page.waitForFunction(() => history.state === null, { polling: 100 });
+      await page.goBack({ waitUntil: 'load' });
+      assert.equal(page.url(), 'about:blank');
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('Keep playing after the exit: the back gesture is the game\'s again', async () => {
+    const context = await chromium.browser.createBrowserContext();
+    try {
+      const page = await openGame(context, chromium.url, { query: '?scene=MainMenu&ad-fill=never' });
+      const yes = await runScript(page, 'until-active *MainMenu:MainMenu.playButton 10\nkey back\nframes 1\n' +
+                                        'click ExitCanvas/Window/Yes\n');
+      assert.equal(yes.status, 0, yes.output);
+      await page.waitForFunction(() => !document.getElementById('leave').hidden, { timeout: 30000, polling: 100 });
+      await page.click('#stay');
+      assert.equal(await isLeaveShown(page), false);
+      const no = await runScript(page, 'click ExitCanvas/Window/No\nclick MainCanvas/Play\nuntil-scene LevelSelector 5\n');
+      assert.equal(no.status, 0, no.output);
+      await page.evaluate(() => history.back());
+      await page.waitForFunction(() => window.schoolbus.scene === 'MainMenu', { timeout: 30000, polling: 100 });
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('turned upright in a level, the game pauses behind the hint', async () => {
+    const context = await chromium.browser.createBrowserContext();
+    try {
+      const page = await context.newPage();
+      await page.emulate(phone(true));
+      await page.evaluateOnNewDocument((t) => { window.schoolbusScript = t; }, kLevel1 + 'drive 1 0\n');
+      await page.goto(chromium.url + '?ad-fill=never', { waitUntil: 'load' });
+      await waitForFrame(page);
+      await page.emulate(phone(false));
+      const paused = await runScript(page, 'assert-active Panels/PausePanel true\nquery bus\n');
+      assert.equal(paused.status, 0, paused.output);
+      const from = lastJson(paused.output).position;
+      const n = await page.evaluate(() => window.schoolbus.frames);
+      await page.waitForFunction((m) => window.schoolbus.frames >= m, { polling: 100 }, n + 30);
+      const to = lastJson((await runScript(page, 'query bus\n')).output).position;
+      assert.ok(Math.hypot(to[0] - from[0], to[2] - from[2]) < 0.01, `the bus stayed: ${from} -> ${to}`);
+      await page.screenshot({ path: join(shots, 'phone-upright.png') });
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('at a pixel ratio of 3 the canvas is drawn at 2 at the most', async () => {
+    const context = await chromium.browser.createBrowserContext();
+    try {
+      const page = await context.newPage();
+      await page.emulate({ ...phone(true), viewport: { ...phone(true).viewport, deviceScaleFactor: 3 } });
+      await page.goto(chromium.url + '?scene=MainMenu&ad-fill=never', { waitUntil: 'load' });
+      await waitForFrame(page);
+      await page.waitForFunction((n) => window.schoolbus.frames >= n, { polling: 100 }, 5);
+      const size = await page.evaluate(() => {
+        const c = document.getElementById('canvas');
+        return { ratio: devicePixelRatio, width: c.width, css: c.getBoundingClientRect().width };
+      });
+      assert.equal(size.ratio, 3);
+      assert.ok(size.width <= 2 * size.css + 1, `${size.width} pixels across ${size.css} CSS pixels`);
+      assert.ok(size.width >= size.css, 'never fewer pixels than the screen\'s CSS pixels');
+      await page.screenshot({ path: join(shots, 'phone-ratio3-menu.png') });
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('the game\'s log reaches the console at its level', async () => {
+    const context = await chromium.browser.createBrowserContext();
+    try {
+      const page = await context.newPage();
+      const lines = [];
+      page.on('console', (m) => lines.push({ type: m.type(), text: m.text() }));
+      await page.goto(chromium.url + '?scene=MainMenu&ad-fill=never', { waitUntil: 'load' });
+      await waitForFrame(page);
+      await runScript(page, 'frames 1\nassert-scene NoSuchScene\n');
+      const game = lines.filter((l) => /^\[\d+ [\d.]+\] /.test(l.text));
+      const loaded = game.find((l) => /scene 'MainMenu' loaded/.test(l.text));
+      assert.equal(loaded?.type, 'info', JSON.stringify(loaded));
+      for (const l of game) {
+        const level = / error: /.test(l.text) ? 'error' : / warning: /.test(l.text) ? 'warn' : 'info';
+        assert.equal(l.type === 'warning' ? 'warn' : l.type, level, l.text);
+      }
+      const failed = lines.find((l) => /check failed/.test(l.text));
+      assert.equal(failed?.type, 'error', 'a failed script line is an error');
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('saves', () => {
+  test('a write right before the browser closes is kept', async () => {
+    const profile = mkdtempSync(join(tmpdir(), 'schoolbus-player-'));
+    try {
+      const first = await openBrowser(pageDir, { profile });
+      const port = first.port;
+      try {
+        const page = await openGame(first.browser, first.url, { query: '?scene=MainMenu' });
+        const set = await runScript(page, 'prefs set TotalMoney 2468\n');
+        assert.equal(set.status, 0, set.output);
+      } finally {
+        await first.close();  // at once: no waiting for the save
+      }
+      const second = await openBrowser(pageDir, { profile, port });
+      try {
+        const page = await openGame(second.browser, second.url, { query: '?scene=MainMenu' });
+        const read = await runScript(page, 'assert-pref TotalMoney 2468\n');
+        assert.equal(read.status, 0, read.output);
+      } finally {
+        await second.close();
+      }
+    } finally {
+      rmSync(profile, { recursive: true, force: true });
+    }
+  });
+});
+
+// The desktop's headless game, built by ./test before the browser's tests (or $SCHOOLBUS_DESKTOP).
+function desktopGame() {
+  for (const path of [process.env.SCHOOLBUS_DESKTOP, join(root, 'build/debug/schoolbus'),
+                      join(root, 'build/release/schoolbus')]) {
+    if (path && existsSync(path)) return path;
+  }
+  return null;
+}
+
+describe('the same game as the desktop', () => {
+  test('a script that drives prints, byte for byte, what the desktop prints', async (t) => {
+    const desktop = desktopGame();
+    if (!desktop) { t.skip('no desktop build (./test builds one first)'); return; }
+    const script = kLevel1 + 'query bus\ndrive 1 0.4\nrun 3\nquery bus\ndrive 0.5 -0.6\nrun 2\n' +
+                   'query bus\ndrive 0 0\nrun 1\nquery bus\n';
+    const data = mkdtempSync(join(tmpdir(), 'schoolbus-desktop-'));
+    const file = join(data, 'drive.script');
+    writeFileSync(file, script);
+    let printed;
+    try {
+      printed = execFileSync(desktop, ['--headless', '--data-dir', join(data, 'data'), '--ad-fill', 'never',
+                                       '--script', file], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+    } finally {
+      rmSync(data, { recursive: true, force: true });
+    }
+    const { context, page } = await freshGame({ query: '?ad-fill=never', script });
+    try {
+      const result = await page.evaluate(() => window.schoolbus.scriptResult);
+      assert.equal(result.status, 0, result.output);
+      assert.match(result.output, /"position":\[/);
+      assert.equal(result.output, printed);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 // The acceptance scripts of tests/e2e, each on a fresh player, with the options they ask for.
 describe('the acceptance scripts in the page', () => {
   const dir = join(root, 'tests/e2e');
@@ -290,4 +475,245 @@ describe('the acceptance scripts in the page', () => {
       }
     });
   }
+});
+
+// Opens the page with `before` run ahead of the page's own script (a capability switched off) and
+// waits until the game drew its first frame or the page named a problem.
+async function pageOutcome(context, url, { before = null, query = '?scene=MainMenu' } = {}) {
+  const page = await context.newPage();
+  const requested = [];
+  page.on('request', (r) => requested.push(new URL(r.url()).pathname));
+  if (before) await page.evaluateOnNewDocument(before);
+  await page.goto(url + query, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.schoolbus && (window.schoolbus.firstFrameMs !== null ||
+                                                        window.schoolbus.problem),
+                             { timeout: 120000, polling: 100 });
+  const shown = await page.evaluate(() => {
+    const visible = (id) => !document.getElementById(id).hidden;
+    return {
+      problem: window.schoolbus.problem,
+      started: window.schoolbus.firstFrameMs !== null,
+      loading: visible('status'),
+      title: visible('problem') ? document.querySelector('#problem h1').textContent : '',
+      text: visible('problem') ? document.querySelector('#problem p').textContent : '',
+      retry: visible('problem') && visible('retry'),
+      notice: visible('notice') ? document.getElementById('notice').textContent : '',
+    };
+  });
+  return { page, shown, requested };
+}
+
+const kLarge = ['/schoolbus.wasm', '/schoolbus.data', '/nav/wasm/dist/recast-navigation.wasm-compat.js'];
+
+describe('when the game cannot start, the page says so', () => {
+  // Each capability switched off by a page script, as a browser without it would be.
+  const cases = [
+    { name: 'no WebGL 2', problem: 'webgl', words: /WebGL 2.*acceleration/s,
+      before: () => {
+        const getContext = HTMLCanvasElement.prototype.getContext;
+        HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+          return kind === 'webgl2' ? null : getContext.call(this, kind, ...rest);
+        };
+      } },
+    { name: 'WebAssembly refused', problem: 'wasm', words: /WebAssembly.*switched off/s,
+      before: () => {
+        const refuse = () => { throw new WebAssembly.CompileError('refused by the browser\'s policy'); };
+        WebAssembly.Module = refuse;
+        WebAssembly.compile = async () => refuse();
+        WebAssembly.instantiate = async () => refuse();
+      } },
+    { name: 'a browser too old for the page', problem: 'old', words: /too old.*Update/s,
+      before: () => { HTMLScriptElement.supports = undefined; } },
+  ];
+  for (const c of cases) {
+    test(`${c.name}: a message, and nothing large downloaded`, async () => {
+      const context = await chromium.browser.createBrowserContext();
+      try {
+        const { shown, requested } = await pageOutcome(context, chromium.url, { before: c.before });
+        assert.equal(shown.problem, c.problem, JSON.stringify(shown));
+        assert.equal(shown.loading, false, 'no "Loading…" left on the page');
+        assert.match(`${shown.title} ${shown.text}`, c.words);
+        for (const f of kLarge) assert.ok(!requested.includes(f), `${f} was not fetched`);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
+  test('a file that fails to load is named, and Try again loads it', async () => {
+    const server = await serve(pageDir, { fail: ['schoolbus.data'] });
+    const url = `http://127.0.0.1:${server.address().port}/`;
+    const context = await chromium.browser.createBrowserContext();
+    try {
+      const { page, shown } = await pageOutcome(context, url);
+      assert.equal(shown.problem, 'file', JSON.stringify(shown));
+      assert.match(shown.text, /schoolbus\.data could not be loaded \(the server answered 503\)/);
+      assert.ok(shown.retry, 'a button to try again');
+      server.failing.clear();
+      await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click('#retry')]);
+      await waitForFrame(page);
+      assert.equal(await page.evaluate(() => window.schoolbus.problem), null);
+    } finally {
+      await context.close();
+      server.close();
+      server.closeAllConnections();
+    }
+  });
+
+  test('the game itself cannot start: the page says why', async () => {
+    const context = await chromium.browser.createBrowserContext();
+    try {
+      const { shown } = await pageOutcome(context, chromium.url, { query: '?scene=NoSuchScene' });
+      assert.equal(shown.problem, 'start', JSON.stringify(shown));
+      assert.match(shown.text, /no scene 'NoSuchScene'/);
+      assert.ok(shown.retry);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('storage refused: the game plays and says progress will not be kept', async () => {
+    const context = await chromium.browser.createBrowserContext();
+    try {
+      const { page, shown } = await pageOutcome(context, chromium.url, {
+        before: () => {
+          IDBFactory.prototype.open = () => {
+            throw new DOMException('The user denied permission to access the database.', 'SecurityError');
+          };
+        },
+      });
+      assert.ok(shown.started, JSON.stringify(shown));
+      assert.equal(shown.problem, null);
+      assert.match(shown.notice, /progress will not be kept/);
+      const play = await runScript(page, 'prefs set TotalMoney 5\nassert-pref TotalMoney 5\n');
+      assert.equal(play.status, 0, play.output);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('loading', () => {
+  // A phone on a slow link: 4 Mbps down, 150 ms each way, from a fresh start.
+  test('at 4 Mbps the splash shows within 8 s, with the bytes on a bar', async () => {
+    const context = await chromium.browser.createBrowserContext();
+    try {
+      const page = await context.newPage();
+      const encodings = new Map();
+      page.on('response', (r) => encodings.set(new URL(r.url()).pathname, r.headers()['content-encoding']));
+      await page.emulateNetworkConditions({ download: 4e6 / 8, upload: 1e6 / 8, latency: 150 });
+      await page.evaluateOnNewDocument(() => {
+        window.progressSeen = [];
+        new MutationObserver(() => {
+          const bar = document.getElementById('progress');
+          if (bar && !bar.hidden) window.progressSeen.push(bar.value / bar.max);
+        }).observe(document, { subtree: true, attributes: true, childList: true });
+      });
+      await page.goto(chromium.url, { waitUntil: 'load' });
+      await waitForFrame(page);
+      const { first, seen } = await page.evaluate(() => ({ first: window.schoolbus.firstFrameMs,
+                                                          seen: window.progressSeen }));
+      console.log(`the splash's first frame at 4 Mbps: ${first.toFixed(0)} ms`);
+      assert.ok(first <= 8000, `the splash's first frame after ${first.toFixed(0)} ms`);
+      for (const f of kLarge) assert.equal(encodings.get(f), 'br', `${f} travels compressed`);
+      assert.ok(seen.some((v) => v > 0.2 && v < 0.8), `the bar moved through the load: ${seen.length} values, last ${seen.at(-1)}`);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('from a plain static server (no compression) the game starts too', async () => {
+    const server = await serve(pageDir, { compressed: false });
+    const context = await chromium.browser.createBrowserContext();
+    try {
+      const { shown } = await pageOutcome(context, `http://127.0.0.1:${server.address().port}/`);
+      assert.ok(shown.started, JSON.stringify(shown));
+    } finally {
+      await context.close();
+      server.close();
+      server.closeAllConnections();
+    }
+  });
+});
+
+describe('the web app', () => {
+  const files = () => JSON.parse(readFileSync(join(pageDir, 'files.json'), 'utf8'));
+
+  test('is installable: its manifest, icons and service worker, every file cached', async () => {
+    const context = await chromium.browser.createBrowserContext();
+    try {
+      const page = await openGame(context, chromium.url, { query: '?scene=MainMenu' });
+      await page.evaluate(() => window.schoolbus.offline);
+      const found = await page.evaluate(async () => {
+        const manifest = await (await fetch(document.querySelector('link[rel=manifest]').href)).json();
+        const icons = [];
+        for (const icon of manifest.icons) {
+          const img = new Image();
+          img.src = icon.src;
+          await img.decode();
+          icons.push({ ...icon, actual: `${img.width}x${img.height}` });
+        }
+        const cache = await caches.open('schoolbus-' + window.schoolbus.build);
+        const cached = (await cache.keys()).map((r) => new URL(r.url).pathname.slice(1));
+        return { manifest, icons, cached, worker: !!(await navigator.serviceWorker.getRegistration())?.active };
+      });
+      assert.equal(found.manifest.name, 'School Bus');
+      assert.equal(found.manifest.orientation, 'landscape');
+      for (const icon of found.icons) assert.equal(icon.actual, icon.sizes, icon.src);
+      for (const size of ['192x192', '512x512']) assert.ok(found.icons.some((i) => i.sizes === size), size);
+      assert.ok(found.icons.some((i) => i.purpose === 'maskable'), 'a maskable icon');
+      assert.ok(found.worker, 'the service worker is active');
+      const build = files();
+      assert.deepEqual(found.cached.sort(), [...Object.keys(build.files), 'files.json'].sort());
+      const cdp = await page.createCDPSession();
+      // (A context of the test's own is a private one, where no browser installs anything.)
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors.filter((e) => e.errorId !== 'in-incognito'), []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('starts and plays offline after the first visit; a new build replaces the old whole', async () => {
+    // A build of its own, so that it can be changed into a new one.
+    const dir = mkdtempSync(join(tmpdir(), 'schoolbus-build-'));
+    cpSync(pageDir, dir, { recursive: true });
+    let server = await serve(dir);
+    const port = server.address().port;
+    const url = `http://127.0.0.1:${port}/`;
+    const context = await chromium.browser.createBrowserContext();
+    try {
+      const page = await openGame(context, url, { query: '?scene=MainMenu' });
+      const first = await page.evaluate(async () => { await window.schoolbus.offline; return window.schoolbus.build; });
+      server.close();
+      server.closeAllConnections();
+      await page.reload({ waitUntil: 'load' });
+      await waitForFrame(page);
+      const offline = await runScript(page, 'prefs set TotalMoney 3\nload LevelSelector\nframes 2\nassert-scene LevelSelector\n');
+      assert.equal(offline.status, 0, offline.output);
+
+      // The next build: one file changed, a new version; the server is back.
+      writeFileSync(join(dir, 'page.mjs'), readFileSync(join(dir, 'page.mjs'), 'utf8') + '\n// the next build\n');
+      const next = pack(dir);
+      assert.notEqual(next, first);
+      server = await serve(dir, { port });
+      await page.reload({ waitUntil: 'load' });
+      await waitForFrame(page);
+      assert.equal(await page.evaluate(() => window.schoolbus.build), first, 'this start is still the old build');
+      await page.waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration())?.waiting,
+                                 { timeout: 60000, polling: 200 });
+      await page.reload({ waitUntil: 'load' });
+      await page.waitForFunction((v) => window.schoolbus?.build === v && window.schoolbus.firstFrameMs !== null,
+                                 { timeout: 60000, polling: 100 }, next);
+      const caches = await page.evaluate(async () => (await caches.keys()).filter((k) => k.startsWith('schoolbus-')));
+      assert.deepEqual(caches, ['schoolbus-' + next], 'only the new build is kept');
+      const text = await page.evaluate(async () => (await (await fetch('page.mjs')).text()).endsWith('// the next build\n'));
+      assert.ok(text, 'the new build\'s files are served');
+    } finally {
+      await context.close();
+      server.close();
+      server.closeAllConnections();
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
 });

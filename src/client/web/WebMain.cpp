@@ -2,6 +2,8 @@
 // events and pictures as the desktop client, with the frame loop driven by the browser's
 // animation frames. The page (browser/page.mjs) mounts the data folder before the game starts,
 // passes the address's query as options and feeds scripts through schoolbus_run_script().
+// The canvas is drawn at a pixel ratio of its own (DynamicResolution): the page's
+// emscripten_get_device_pixel_ratio (browser/pixel-ratio.js) answers SDL with it.
 //
 // Options: --scene NAME (default Splash), --ad-fill FILLS, --dt SECONDS (a fixed frame time,
 // for figures; default: the measured one).
@@ -27,7 +29,9 @@
 #include "platform/ads/HouseAds.h"
 #include "platform/app/App.h"
 #include "platform/audio/SdlMixer.h"
+#include "platform/input/Input.h"
 #include "platform/prefs/PrefStore.h"
+#include "platform/render/DynamicResolution.h"
 #include "platform/render/gl/FrameRenderer.h"
 #include "platform/web/WebStorage.h"
 
@@ -41,6 +45,12 @@ constexpr const char* kDataDir = "/data";      // the page's IndexedDB
 // `workMs`: the frame's own time in the page (events, the game's frame, the drawing commands).
 EM_JS(void, jsFrameShown, (const char* scene, double workMs),
       { Module.schoolbusFrame(UTF8ToString(scene), workMs); });
+// What the page says when the game cannot start.
+EM_JS(void, jsCannotStart, (const char* why), { Module.schoolbusCannotStart(UTF8ToString(why)); });
+// Exit → Yes: the page says how to leave it.
+EM_JS(void, jsQuit, (), { Module.schoolbusQuit(); });
+EM_JS(double, jsScreenPixelRatio, (), { return window.devicePixelRatio || 1; });
+EM_JS(void, jsSetPixelRatio, (double ratio), { Module.schoolbusPixelRatio = ratio; });
 
 struct WebOptions {
     std::string scene = "Splash";
@@ -90,17 +100,20 @@ public:
           fixedDt_(options.dt),
           window_(1280, 720, true),
           events_(window_, input_, true),
-          storage_(engine::prefs().file()) {}
+          storage_(engine::prefs().file()),
+          resolution_(static_cast<float>(jsScreenPixelRatio())) {}
 
     bool start(const std::string& scene) {
         if (!window_.isOpen()) {
             std::cerr << "schoolbus: " << window_.error() << '\n';
+            jsCannotStart(("The browser gave the game no picture to draw on: " + window_.error()).c_str());
             return false;
         }
         renderer_.emplace(kAssetsDir);
         if (!game_.start(scene)) {
             std::cerr << "schoolbus: cannot start in scene '" << scene
                       << "' (the log above says why)\n";
+            jsCannotStart(("The game has no scene '" + scene + "'").c_str());
             return false;
         }
         if (std::unique_ptr<engine::SdlMixer> mixer =
@@ -114,15 +127,22 @@ public:
 
     void frame() {
         const double now = emscripten_get_now();
+        const double shown = (now - last_) / 1000.0;
+        last_ = now;
+        resolution_.setScreenRatio(static_cast<float>(jsScreenPixelRatio()));
+        resolution_.frameShown(shown);
         fitToPage();
         events_.pumpEvents();
-        const double dt = fixedDt_.value_or((now - last_) / 1000.0);
-        last_ = now;
+        const double dt = fixedDt_.value_or(shown);
         input_.setWindowSize(window_.pixelWidth(), window_.pixelHeight());
         input_.beginFrame(static_cast<float>(dt));
         game_.frame(dt);
         present(now);
         storage_.syncIfChanged();
+        if (engine::app().quitRequested()) {
+            engine::app().cancelQuit();
+            jsQuit();
+        }
     }
 
     // A script, run at once without drawing, as the desktop runs one before its window shows.
@@ -148,9 +168,12 @@ public:
         }
     }
 
+    // The phone's back gesture (the page's history entry): the back key.
+    void back() { engine::input().pressBackKey(); }
+
 private:
-    // The canvas fills the page's stage (the screen less a phone's notch and rounded corners);
-    // SDL gives it the screen's own pixel density.
+    // The canvas fills the page's stage (the screen less a phone's notch and rounded corners),
+    // drawn at the resolution's pixel ratio.
     void fitToPage() {
         double w = 0, h = 0;
         if (emscripten_get_element_css_size("#stage", &w, &h) != EMSCRIPTEN_RESULT_SUCCESS) return;
@@ -158,7 +181,10 @@ private:
         int ww = 0, wh = 0;
         SDL_Window* window = SDL_GL_GetCurrentWindow();
         SDL_GetWindowSize(window, &ww, &wh);
-        if (ww != cw || wh != ch) SDL_SetWindowSize(window, cw, ch);
+        if (ww == cw && wh == ch && resolution_.ratio() == ratio_) return;
+        ratio_ = resolution_.ratio();
+        jsSetPixelRatio(ratio_);
+        SDL_SetWindowSize(window, cw, ch);
     }
 
     // A scene built at the end of the frame has not started yet: its first picture waits for
@@ -179,6 +205,8 @@ private:
     DesktopInput input_;
     DesktopEvents events_;
     engine::WebStorage storage_;
+    engine::DynamicResolution resolution_;
+    float ratio_ = 0;  // the one the canvas has
     engine::Ref<engine::SceneObject> marker_;
     double last_ = 0;
     std::string scriptOutput_;
@@ -203,11 +231,19 @@ EMSCRIPTEN_KEEPALIVE const char* schoolbus_script_output() {
 EMSCRIPTEN_KEEPALIVE void schoolbus_page_hidden(int hidden) {
     if (client::gClient) client::gClient->pageHidden(hidden != 0);
 }
+
+EMSCRIPTEN_KEEPALIVE void schoolbus_back() {
+    if (client::gClient) client::gClient->back();
+}
 }
 
 int main(int argc, char** argv) {
     const std::optional<client::WebOptions> options = client::parseOptions(argc, argv);
-    if (!options) return client::kExitBadLine;
+    if (!options) {
+        client::jsCannotStart("The page's address asks for an option the game does not know "
+                              "(the browser's console says which)");
+        return client::kExitBadLine;
+    }
     // The page keeps the client for as long as it is open; it is never destroyed.
     client::gClient = new client::WebClient(*options);
     if (!client::gClient->start(options->scene)) return client::kExitBadLine;

@@ -36,6 +36,8 @@ public:
     }
 
     bool quitRequested() const { return quitRequested_; }
+    // The browser's page cannot close itself: it answers a quit and the game plays on.
+    void cancelQuit() { quitRequested_ = false; }
     const std::vector<std::string>& openedUrls() const { return opened_; }
     // Desktop: hand URLs to the opener. Off in headless runs and tests.
     void setLaunchUrls(bool launch) { launch_ = launch; }

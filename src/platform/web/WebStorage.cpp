@@ -5,6 +5,11 @@
 
 namespace engine {
 
+namespace {
+// The page writes the folder's changed files through to IndexedDB (browser/page.mjs).
+EM_JS(void, jsSave, (), { Module.schoolbusSave(); });
+}  // namespace
+
 WebStorage::WebStorage(const std::filesystem::path& file)
     : files_{file, file.string() + "-journal", file.string() + "-wal"}, synced_(stamps()) {}
 
@@ -27,7 +32,7 @@ void WebStorage::syncIfChanged() {
     std::vector<Stamp> now = stamps();
     if (now == synced_) return;
     synced_ = std::move(now);
-    EM_ASM({ Module.schoolbusSync(); });
+    jsSave();
 }
 
 }  // namespace engine

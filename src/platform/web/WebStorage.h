@@ -1,8 +1,9 @@
 #pragma once
 // The player's data folder in the browser: a folder of the page's IndexedDB (Emscripten's IDBFS),
 // read in by the page before the game starts. What the game writes there stays in the page's
-// memory until it is synced: after every frame in which the preference store wrote its file, the
-// page is asked to sync, so that closing the tab loses nothing the game had confirmed.
+// memory until the page stores it: after every frame in which the preference store wrote its
+// files, the page writes what changed through to IndexedDB at once, so that closing the tab
+// loses nothing the game had confirmed.
 
 #include <filesystem>
 #include <vector>
@@ -14,7 +15,7 @@ public:
     // Watches `file` and SQLite's journal and write-ahead files beside it.
     explicit WebStorage(const std::filesystem::path& file);
 
-    // Asks the page to sync when a watched file changed since the last sync.
+    // Has the page store the folder when a watched file changed since the last time.
     void syncIfChanged();
 
 private:

@@ -3,7 +3,7 @@
 // numbers only. The web build includes this header before every file: it adds the floating-point
 // forms the game uses (ShortestFloat.h).
 
-#include "ShortestFloat.h"
+#include "platform/web/compat/ShortestFloat.h"
 
 namespace std {
 inline to_chars_result to_chars(char* first, char* last, double x) {
