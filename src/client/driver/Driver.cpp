@@ -23,6 +23,7 @@
 #include "client/driver/Values.h"
 #include "platform/ads/HouseAds.h"
 #include "platform/app/App.h"
+#include "platform/core/Log.h"
 #include "platform/prefs/PrefStore.h"
 
 #ifndef SCHOOLBUS_ASSETS_DIR
@@ -32,6 +33,19 @@
 namespace client {
 
 namespace {
+
+// The assets when --assets names none: an installed game's, in share/schoolbus/assets beside its
+// bin/ folder (cmake --install, the .deb), else the source tree's that the game was built from.
+std::string defaultAssets() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path installed =
+            exe.parent_path().parent_path() / "share" / "schoolbus" / "assets";
+        if (std::filesystem::is_directory(installed / "scenes", ec)) return installed.string();
+    }
+    return SCHOOLBUS_ASSETS_DIR;
+}
 
 struct Options {
     bool help = false;
@@ -46,7 +60,7 @@ struct Options {
     std::optional<std::string> replay;  // a replay file to play
     std::string scene = "Splash";  // the opening scene
     std::optional<double> maxSeconds;
-    std::string assets = SCHOOLBUS_ASSETS_DIR;
+    std::string assets = defaultAssets();
     std::vector<std::string> adFills;  // each --ad-fill, in order
     DesktopOptions desktop;
 };
@@ -152,7 +166,8 @@ const Option kOptions[] = {
      "without a script: stop after S seconds of real time (headless:\n"
      "frames x --dt; in the window: the clock's)"},
     {"--assets", "DIR", Mode::Any, [](Options& o, std::string_view v) { o.assets = v; },
-     "the game's assets folder (default: " SCHOOLBUS_ASSETS_DIR ")"},
+     "the game's assets folder (default: an installed game's share/schoolbus/\n"
+     "assets, else " SCHOOLBUS_ASSETS_DIR ")"},
     {"--check-content", "", Mode::Any, [](Options& o, std::string_view) { o.checkContent = true; },
      "check every scene of the assets folder, then exit (status 1 at a\n"
      "problem)"},
@@ -382,6 +397,7 @@ int runDriver(int argc, char** argv) {
                   << "' (the log above says why)\n";
         return kExitBadLine;
     }
+    engine::log().info("assets: " + options.assets);
     if (replay && options.headless) return playReplayHeadless(game, std::move(*replay), std::cout);
     if (replay && !game.playReplay(std::move(*replay))) return kExitCheckFailed;
     if (options.autopilot) Autopilot::attach(game.world());
