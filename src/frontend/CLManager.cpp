@@ -24,6 +24,7 @@ void CLManager::reflect(TypeBuilder<CLManager>& t) {
         .field("doneBadges", &CLManager::doneBadges)
         .op("LevelSelect", &CLManager::LevelSelect)
         .op("carSelectionScreen", &CLManager::carSelectionScreen)
+        .op("Back", &CLManager::Back)
         .op("reset", &CLManager::reset)
         .op("b_ClickSound", &CLManager::b_ClickSound);
 }
@@ -72,6 +73,11 @@ void CLManager::LevelSelect(int selectedLevel) {
     prefs().setInt(levelKey, selectedLevel);
     scenes().loadScene("Loading");
     audio().setListenerVolume(1);
+}
+
+void CLManager::Back() {
+    b_ClickSound();
+    scenes().loadScene("MainMenu");
 }
 
 void CLManager::carSelectionScreen() {

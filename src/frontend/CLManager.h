@@ -28,6 +28,7 @@ public:
     void update() override;
 
     void LevelSelect(int selectedLevel);
+    void Back();  // the on-screen back button: to the main menu, as the back key goes
     void carSelectionScreen();
     void reset();
     void b_ClickSound();
