@@ -1,10 +1,11 @@
-# Sourced by ./web: the toolchain and the libraries of the browser build. Emscripten and Chromium
-# come from Debian; SDL2, SDL2_mixer, Bullet, SQLite and Dear ImGui are Debian's source packages
+# Sourced by ./web: the toolchain and the libraries of the browser build. Emscripten, Chromium and
+# Firefox ESR (the tests' two browsers) come from Debian; SDL2, SDL2_mixer, Bullet, SQLite and
+# Dear ImGui are Debian's source packages
 # built once with Emscripten into build/web-deps/prefix; the navigation library and the browser
 # driver of the tests come from npm into build/web-deps/npm. Nothing here is downloaded again
 # once built: each step leaves a stamp.
 
-SCHOOLBUS_WEB_PACKAGES=(emscripten chromium dpkg-dev tcl make cmake nlohmann-json3-dev libglm-dev
+SCHOOLBUS_WEB_PACKAGES=(emscripten chromium firefox-esr dpkg-dev tcl make cmake nlohmann-json3-dev libglm-dev
                         libstb-dev fonts-dejavu-core)
 
 web_log() { echo "web: $*" >&2; }

@@ -1,5 +1,6 @@
 // The game in a real browser: the built page (build/web, or $SCHOOLBUS_WEB_PAGE) in headless
-// Chromium on software WebGL2. Run by ./test --web (node --test browser/test/).
+// Chromium on software WebGL2, or in Firefox with $SCHOOLBUS_BROWSER=firefox (browser.mjs). Run
+// by ./test --web in both.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -7,25 +8,31 @@ import { tmpdir } from 'node:os';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { join } from 'node:path';
-import { openBrowser, openGame, screenshotPixels, waitForFrame } from './browser.mjs';
+import { engine, openBrowser, openGame, screenshotPixels, waitForFrame } from './browser.mjs';
 import { pack } from '../pack.mjs';
 import { serve } from '../serve.mjs';
 
 const root = fileURLToPath(new URL('../../', import.meta.url));
 const pageDir = process.env.SCHOOLBUS_WEB_PAGE || join(root, 'build/web');
-const shots = join(root, 'build/web-test');
+const shots = join(root, 'build/web-test', engine);
+// What the tests' driver can do in Chromium only (its own protocol): slow the link, ask whether
+// the page is installable.
+const chromiumOnly = engine === 'chromium' ? {} : { skip: 'the driver does this in Chromium only' };
+// Firefox's driver cannot put a finger on a window of the Linux desktop (its synthesized touch
+// fails there); the page and the game take touches alike in both.
+const touchable = engine === 'chromium' ? {} : { skip: 'no synthesized touch in Firefox on Linux' };
 mkdirSync(shots, { recursive: true });
 
-let chromium;
-before(async () => { chromium = await openBrowser(pageDir); });
-after(async () => { await chromium?.close(); });
+let session;
+before(async () => { session = await openBrowser(pageDir); });
+after(async () => { await session?.close(); });
 
 // A fresh player: a context of its own has an empty IndexedDB.
 async function freshGame(options = {}) {
-  const context = await chromium.browser.createBrowserContext();
+  const context = await session.browser.createBrowserContext();
   const log = [];
   try {
-    const page = await openGame(context, chromium.url, { ...options, log });
+    const page = await openGame(context, session.url, { ...options, log });
     return { context, page, log };
   } catch (e) {
     await context.close();
@@ -73,9 +80,10 @@ describe('the page', () => {
       assert.ok((below.counts.get(top.colour) || 0) / (40 * pixels.width) < 0.1,
                 'the banner colour stops under the banner');
       assert.equal(await page.evaluate(() => window.schoolbus.scene), 'MainMenu');
-      // The menu's music plays through SDL2_mixer into the page's audio context.
+      // The menu's music plays through SDL2_mixer into the page's audio context (which Firefox
+      // holds suspended on a machine with no sound device, as the tests' machines are).
       const audio = await page.evaluate(() => Module.SDL2?.audioContext?.state);
-      assert.equal(audio, 'running');
+      assert.equal(audio, engine === 'firefox' && !existsSync('/dev/snd') ? 'suspended' : 'running');
     } catch (e) {
       throw new Error(`${e.message}\n${log.join('\n')}`);
     } finally {
@@ -210,21 +218,20 @@ const kLevel1 = 'prefs set Level 1\nload MainScene\nframes 1\nuntil-active Panel
                 'click Panels/InstructionPanel/CloseButton\nrun 1\n';
 
 describe('on a phone', () => {
-  test('a thumb on GO drives the bus', async () => {
-    const context = await chromium.browser.createBrowserContext();
+  test('a thumb on GO drives the bus', touchable, async () => {
+    const context = await session.browser.createBrowserContext();
     try {
       const page = await context.newPage();
       await page.emulate(phone(true));
       await page.evaluateOnNewDocument((t) => { window.schoolbusScript = t; }, kLevel1);
-      await page.goto(chromium.url + '?ad-fill=never', { waitUntil: 'load' });
+      await page.goto(session.url + '?ad-fill=never', { waitUntil: 'load' });
       await waitForFrame(page);
       const from = lastJson((await runScript(page, 'query bus\n')).output).position;
       // GO is the lowest, rightmost control of a landscape phone's screen.
-      const touch = await page.createCDPSession();
-      await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 800, y: 335 }] });
+      const finger = await page.touchscreen.touchStart(800, 335);
       const held = (await page.evaluate(() => window.schoolbus.frames)) + 30;
       await page.waitForFunction((n) => window.schoolbus.frames >= n, { polling: 100 }, held);
-      await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      await finger.end();
       await page.screenshot({ path: join(shots, 'phone-level1.png') });
       const to = lastJson((await runScript(page, 'query bus\n')).output).position;
       const moved = Math.hypot(to[0] - from[0], to[2] - from[2]);
@@ -251,12 +258,12 @@ describe('on a phone', () => {
   });
 
   test('held upright, the page asks to turn the phone', async () => {
-    const context = await chromium.browser.createBrowserContext();
+    const context = await session.browser.createBrowserContext();
     try {
       const page = await context.newPage();
       const hint = () => page.evaluate(() => getComputedStyle(document.getElementById('turn')).display);
       await page.emulate(phone(false));
-      await page.goto(chromium.url + '?scene=MainMenu', { waitUntil: 'load' });
+      await page.goto(session.url + '?scene=MainMenu', { waitUntil: 'load' });
       await waitForFrame(page);
       assert.notEqual(await hint(), 'none');
       await page.emulate(phone(true));
@@ -271,9 +278,14 @@ describe('phone manners', () => {
   const isLeaveShown = (page) => page.evaluate(() => !document.getElementById('leave').hidden);
 
   test('the back gesture is the back key; only the main menu\'s exit lets it leave the page', async () => {
-    const context = await chromium.browser.createBrowserContext();
+    const context = await session.browser.createBrowserContext();
     try {
-      const page = await openGame(context, chromium.url, { query: '?scene=MainMenu&ad-fill=never' });
+      // A page before the game's, for the back gesture to return to.
+      const page = await context.newPage();
+      await page.goto(session.url + 'icons/icon-192.png');
+      const before = page.url();
+      await page.goto(session.url + '?scene=MainMenu&ad-fill=never', { waitUntil: 'load' });
+      await waitForFrame(page);
       const here = page.url();
       const play = await runScript(page, 'until-active *MainMenu:MainMenu.playButton 10\nclick MainCanvas/Play\n' +
                                          'until-scene LevelSelector 5\nframes 2\n');
@@ -293,16 +305,16 @@ describe('phone manners', () => {
       // Now the next back leaves.
       await page.waitForFunction(() => history.state === null, { polling: 100 });
       await page.goBack({ waitUntil: 'load' });
-      assert.equal(page.url(), 'about:blank');
+      assert.equal(page.url(), before);
     } finally {
       await context.close();
     }
   });
 
   test('Keep playing after the exit: the back gesture is the game\'s again', async () => {
-    const context = await chromium.browser.createBrowserContext();
+    const context = await session.browser.createBrowserContext();
     try {
-      const page = await openGame(context, chromium.url, { query: '?scene=MainMenu&ad-fill=never' });
+      const page = await openGame(context, session.url, { query: '?scene=MainMenu&ad-fill=never' });
       const yes = await runScript(page, 'until-active *MainMenu:MainMenu.playButton 10\nkey back\nframes 1\n' +
                                         'click ExitCanvas/Window/Yes\n');
       assert.equal(yes.status, 0, yes.output);
@@ -319,12 +331,12 @@ describe('phone manners', () => {
   });
 
   test('turned upright in a level, the game pauses behind the hint', async () => {
-    const context = await chromium.browser.createBrowserContext();
+    const context = await session.browser.createBrowserContext();
     try {
       const page = await context.newPage();
       await page.emulate(phone(true));
       await page.evaluateOnNewDocument((t) => { window.schoolbusScript = t; }, kLevel1 + 'drive 1 0\n');
-      await page.goto(chromium.url + '?ad-fill=never', { waitUntil: 'load' });
+      await page.goto(session.url + '?ad-fill=never', { waitUntil: 'load' });
       await waitForFrame(page);
       await page.emulate(phone(false));
       const paused = await runScript(page, 'assert-active Panels/PausePanel true\nquery bus\n');
@@ -341,11 +353,11 @@ describe('phone manners', () => {
   });
 
   test('at a pixel ratio of 3 the canvas is drawn at 2 at the most', async () => {
-    const context = await chromium.browser.createBrowserContext();
+    const context = await session.browser.createBrowserContext();
     try {
       const page = await context.newPage();
       await page.emulate({ ...phone(true), viewport: { ...phone(true).viewport, deviceScaleFactor: 3 } });
-      await page.goto(chromium.url + '?scene=MainMenu&ad-fill=never', { waitUntil: 'load' });
+      await page.goto(session.url + '?scene=MainMenu&ad-fill=never', { waitUntil: 'load' });
       await waitForFrame(page);
       await page.waitForFunction((n) => window.schoolbus.frames >= n, { polling: 100 }, 5);
       const size = await page.evaluate(() => {
@@ -362,12 +374,12 @@ describe('phone manners', () => {
   });
 
   test('the game\'s log reaches the console at its level', async () => {
-    const context = await chromium.browser.createBrowserContext();
+    const context = await session.browser.createBrowserContext();
     try {
       const page = await context.newPage();
       const lines = [];
       page.on('console', (m) => lines.push({ type: m.type(), text: m.text() }));
-      await page.goto(chromium.url + '?scene=MainMenu&ad-fill=never', { waitUntil: 'load' });
+      await page.goto(session.url + '?scene=MainMenu&ad-fill=never', { waitUntil: 'load' });
       await waitForFrame(page);
       await runScript(page, 'frames 1\nassert-scene NoSuchScene\n');
       const game = lines.filter((l) => /^\[\d+ [\d.]+\] /.test(l.text));
@@ -527,9 +539,9 @@ describe('when the game cannot start, the page says so', () => {
   ];
   for (const c of cases) {
     test(`${c.name}: a message, and nothing large downloaded`, async () => {
-      const context = await chromium.browser.createBrowserContext();
+      const context = await session.browser.createBrowserContext();
       try {
-        const { shown, requested } = await pageOutcome(context, chromium.url, { before: c.before });
+        const { shown, requested } = await pageOutcome(context, session.url, { before: c.before });
         assert.equal(shown.problem, c.problem, JSON.stringify(shown));
         assert.equal(shown.loading, false, 'no "Loading…" left on the page');
         assert.match(`${shown.title} ${shown.text}`, c.words);
@@ -543,7 +555,7 @@ describe('when the game cannot start, the page says so', () => {
   test('a file that fails to load is named, and Try again loads it', async () => {
     const server = await serve(pageDir, { fail: ['schoolbus.data'] });
     const url = `http://127.0.0.1:${server.address().port}/`;
-    const context = await chromium.browser.createBrowserContext();
+    const context = await session.browser.createBrowserContext();
     try {
       const { page, shown } = await pageOutcome(context, url);
       assert.equal(shown.problem, 'file', JSON.stringify(shown));
@@ -561,9 +573,9 @@ describe('when the game cannot start, the page says so', () => {
   });
 
   test('the game itself cannot start: the page says why', async () => {
-    const context = await chromium.browser.createBrowserContext();
+    const context = await session.browser.createBrowserContext();
     try {
-      const { shown } = await pageOutcome(context, chromium.url, { query: '?scene=NoSuchScene' });
+      const { shown } = await pageOutcome(context, session.url, { query: '?scene=NoSuchScene' });
       assert.equal(shown.problem, 'start', JSON.stringify(shown));
       assert.match(shown.text, /no scene 'NoSuchScene'/);
       assert.ok(shown.retry);
@@ -573,9 +585,9 @@ describe('when the game cannot start, the page says so', () => {
   });
 
   test('storage refused: the game plays and says progress will not be kept', async () => {
-    const context = await chromium.browser.createBrowserContext();
+    const context = await session.browser.createBrowserContext();
     try {
-      const { page, shown } = await pageOutcome(context, chromium.url, {
+      const { page, shown } = await pageOutcome(context, session.url, {
         before: () => {
           IDBFactory.prototype.open = () => {
             throw new DOMException('The user denied permission to access the database.', 'SecurityError');
@@ -595,8 +607,8 @@ describe('when the game cannot start, the page says so', () => {
 
 describe('loading', () => {
   // A phone on a slow link: 4 Mbps down, 150 ms each way, from a fresh start.
-  test('at 4 Mbps the splash shows within 8 s, with the bytes on a bar', async () => {
-    const context = await chromium.browser.createBrowserContext();
+  test('at 4 Mbps the splash shows within 8 s, with the bytes on a bar', chromiumOnly, async () => {
+    const context = await session.browser.createBrowserContext();
     try {
       const page = await context.newPage();
       const encodings = new Map();
@@ -609,7 +621,7 @@ describe('loading', () => {
           if (bar && !bar.hidden) window.progressSeen.push(bar.value / bar.max);
         }).observe(document, { subtree: true, attributes: true, childList: true });
       });
-      await page.goto(chromium.url, { waitUntil: 'load' });
+      await page.goto(session.url, { waitUntil: 'load' });
       await waitForFrame(page);
       const { first, seen } = await page.evaluate(() => ({ first: window.schoolbus.firstFrameMs,
                                                           seen: window.progressSeen }));
@@ -624,7 +636,7 @@ describe('loading', () => {
 
   test('from a plain static server (no compression) the game starts too', async () => {
     const server = await serve(pageDir, { compressed: false });
-    const context = await chromium.browser.createBrowserContext();
+    const context = await session.browser.createBrowserContext();
     try {
       const { shown } = await pageOutcome(context, `http://127.0.0.1:${server.address().port}/`);
       assert.ok(shown.started, JSON.stringify(shown));
@@ -640,9 +652,9 @@ describe('the web app', () => {
   const files = () => JSON.parse(readFileSync(join(pageDir, 'files.json'), 'utf8'));
 
   test('is installable: its manifest, icons and service worker, every file cached', async () => {
-    const context = await chromium.browser.createBrowserContext();
+    const context = await session.browser.createBrowserContext();
     try {
-      const page = await openGame(context, chromium.url, { query: '?scene=MainMenu' });
+      const page = await openGame(context, session.url, { query: '?scene=MainMenu' });
       await page.evaluate(() => window.schoolbus.offline);
       const found = await page.evaluate(async () => {
         const manifest = await (await fetch(document.querySelector('link[rel=manifest]').href)).json();
@@ -665,10 +677,12 @@ describe('the web app', () => {
       assert.ok(found.worker, 'the service worker is active');
       const build = files();
       assert.deepEqual(found.cached.sort(), [...Object.keys(build.files), 'files.json'].sort());
-      const cdp = await page.createCDPSession();
-      // (A context of the test's own is a private one, where no browser installs anything.)
-      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
-      assert.deepEqual(installabilityErrors.filter((e) => e.errorId !== 'in-incognito'), []);
+      if (engine === 'chromium') {
+        // (A context of the test's own is a private one, where no browser installs anything.)
+        const cdp = await page.createCDPSession();
+        const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+        assert.deepEqual(installabilityErrors.filter((e) => e.errorId !== 'in-incognito'), []);
+      }
     } finally {
       await context.close();
     }
@@ -681,7 +695,7 @@ describe('the web app', () => {
     let server = await serve(dir);
     const port = server.address().port;
     const url = `http://127.0.0.1:${port}/`;
-    const context = await chromium.browser.createBrowserContext();
+    const context = await session.browser.createBrowserContext();
     try {
       const page = await openGame(context, url, { query: '?scene=MainMenu' });
       const first = await page.evaluate(async () => { await window.schoolbus.offline; return window.schoolbus.build; });
