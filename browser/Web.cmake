@@ -12,7 +12,7 @@ set(web_npm "${SCHOOLBUS_WEB_DEPS}/npm/node_modules")
 # navigation mesh, which in the browser is the page's @recast-navigation module.
 file(GLOB_RECURSE web_sources CONFIGURE_DEPENDS
      src/platform/*.cpp src/level/*.cpp src/objectives/*.cpp src/presentation/*.cpp src/town/*.cpp
-     src/frontend/*.cpp src/ads/*.cpp src/client/*.cpp)
+     src/frontend/*.cpp src/ads/*.cpp src/replay/*.cpp src/client/*.cpp)
 list(FILTER web_sources EXCLUDE REGEX
      "/src/client/(main|driver/Driver|desktop/Desktop)\\.cpp$|/src/platform/nav/NavMesh\\.cpp$")
 add_executable(schoolbus ${web_sources} src/GameTypes.cpp src/GameSettings.cpp)
