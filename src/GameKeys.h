@@ -47,6 +47,7 @@ inline constexpr const char* kMusicVolume = "settings.musicVolume";            /
 inline constexpr const char* kEffectsVolume = "settings.effectsVolume";        // percent; 100
 inline constexpr const char* kSteerSensitivity = "settings.steerSensitivity";  // 50..200; 100
 inline constexpr const char* kStreetLife = "settings.streetLife";  // 0 none, 1 light, 2 busy; 1
+inline constexpr const char* kGhost = "settings.ghost";  // the best run's ghost: 1 on, 0 off; on
 // Kept by the engine's own components under these names: engine::kCameraViewKey
 // ("settings.camera", the driving camera's view) and engine::kMiniMapZoomKey
 // ("settings.minimapZoom").

@@ -12,6 +12,7 @@ void registerAllTypes() {
     registerTownTypes();
     registerFrontendTypes();
     registerAdsTypes();
+    registerReplayTypes();
 }
 
 }  // namespace game

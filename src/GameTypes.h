@@ -9,6 +9,7 @@ void registerPresentationTypes();
 void registerTownTypes();
 void registerFrontendTypes();
 void registerAdsTypes();
+void registerReplayTypes();
 
 namespace game {
 void registerAllTypes();

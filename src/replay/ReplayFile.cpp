@@ -10,6 +10,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -22,6 +23,7 @@ namespace replay {
 namespace {
 
 constexpr std::string_view kMagic = "SBRP";
+constexpr std::int64_t kTrackReachCm = 1000000;  // 10 km
 
 std::uint32_t crc32(std::string_view bytes) {
     static const std::array<std::uint32_t, 256> table = [] {
@@ -293,17 +295,18 @@ ReadResult decode(std::string_view bytes) {
             p.clicks.push_back({static_cast<std::uint32_t>(frame), r.text()});
         }
         const std::size_t points =
-            r.count(p.frames.size() / kTrackEvery + 1, 4, "points of the bus's track");
+            r.count(p.frames.size(), 4, "points of the bus's track");
         std::int64_t x = 0, y = 0, z = 0;
         for (std::size_t i = 0; i < points; ++i) {
-            // A track within a few thousand kilometres: no sum can overflow.
-            auto step = [&] {
+            // A track within kTrackReach of the town's middle, where a float keeps centimetres.
+            auto step = [&](std::int64_t& at) {
                 const std::int64_t d = r.signedVarint();
-                if (d < -(1LL << 40) || d > (1LL << 40))
+                if (d < -2 * kTrackReachCm || d > 2 * kTrackReachCm ||
+                    std::abs(at + d) > kTrackReachCm)
                     throw Bad(Refusal::Damaged, "its track leaves the town");
-                return d;
+                at += d;
             };
-            x += step(), y += step(), z += step();
+            step(x), step(y), step(z);
             const float heading = static_cast<float>(r.byte()) * 360.0f / 256.0f;
             p.track.push_back({static_cast<float>(x) / 100, static_cast<float>(y) / 100,
                                static_cast<float>(z) / 100, heading});
@@ -390,6 +393,18 @@ std::uint64_t contentHash(const std::filesystem::path& scenesDir) {
         add(bytes);
     }
     return h;
+}
+
+}  // namespace replay
+
+namespace replay {
+
+std::uint64_t playedContentHash(const std::filesystem::path& scenesDir) {
+    static std::vector<std::pair<std::filesystem::path, std::uint64_t>> known;
+    for (const auto& [dir, hash] : known)
+        if (dir == scenesDir) return hash;
+    known.emplace_back(scenesDir, contentHash(scenesDir));
+    return known.back().second;
 }
 
 }  // namespace replay

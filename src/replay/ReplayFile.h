@@ -17,8 +17,10 @@
 //     zigzag of its change from the run before, else it is as before; bit 3 horn; bit 4 back
 //     key; bits 5-7: frames in the run, 1..7, or 0 and a varint of them)
 //   varint click count, then per click: varint frames after the click before it, string path
-//   varint track point count, then per point (one each kTrackEvery frames): zigzag x, y, z in
-//     centimetres and a byte of heading, the first from 0, each later one from the one before
+//   varint track point count, then per point (one each kTrackSeconds of the level's game time,
+//     at most one a frame): zigzag x, y, z in
+//     centimetres (within 10 km of the town's middle) and a byte of heading, the first from 0,
+//     each later one from the one before
 //   u32 CRC-32 of every byte before it
 //
 // where a string is a varint length and its bytes. A reader takes nothing on trust: a file that
@@ -41,8 +43,8 @@ namespace replay {
 
 // --- What a run holds ---
 
-inline constexpr std::uint16_t kFormatVersion = 1;
-inline constexpr int kTrackEvery = 10;  // frames between two points of the bus's track
+inline constexpr std::uint16_t kFormatVersion = 2;
+inline constexpr double kTrackSeconds = 1.0 / 6;  // game time between two points of the track
 // Limits a reader holds a file to, each far beyond a real run: an hour of frames, a click a
 // second, a key per saved value.
 inline constexpr std::size_t kMaxFileBytes = 4 << 20;
@@ -68,7 +70,7 @@ struct Click {
     friend bool operator==(const Click&, const Click&) = default;
 };
 
-// Where the bus was after a frame: the track a ghost drives along.
+// Where the bus was at a moment of the level's game time: the track a ghost drives along.
 struct TrackPoint {
     float x = 0, y = 0, z = 0;
     float heading = 0;  // degrees about the up axis, 0 along +z
@@ -128,5 +130,8 @@ bool writeFile(const std::filesystem::path& file, const Replay& replay);
 // A hash of every scene file of the folder, names and bytes, in name order: a replay made on
 // other scenes would not play the same.
 std::uint64_t contentHash(const std::filesystem::path& scenesDir);
+// contentHash of the folder the game plays from, worked out once: its scenes do not change
+// while it runs.
+std::uint64_t playedContentHash(const std::filesystem::path& scenesDir);
 
 }  // namespace replay

@@ -35,10 +35,6 @@ ReplayRecorder::ReplayRecorder(std::filesystem::path folder, std::filesystem::pa
                                double dt)
     : folder_(std::move(folder)), scenesDir_(std::move(scenesDir)), dt_(dt) {}
 
-std::uint64_t ReplayRecorder::scenesHash() {
-    if (!scenesHash_) scenesHash_ = contentHash(scenesDir_);
-    return *scenesHash_;
-}
 
 std::filesystem::path ReplayRecorder::bestFile(const std::filesystem::path& folder, int level) {
     return folder / ("best-" + std::to_string(level) + ".replay");
@@ -89,8 +85,8 @@ void ReplayRecorder::afterFrame() {
         run_.reset();
         return;
     }
-    const std::size_t frame = run_->frames.size() - 1;
-    if (frame % kTrackEvery == 0) {
+    const double levelTime = engine::world().time().gameTime - startTime_;
+    if (levelTime + 1e-9 >= static_cast<double>(run_->track.size()) * kTrackSeconds) {
         const std::optional<TrackPoint> p = busPoint();
         run_->track.push_back(p ? *p : run_->track.empty() ? TrackPoint{} : run_->track.back());
     }

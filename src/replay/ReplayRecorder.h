@@ -33,8 +33,8 @@ public:
     void pause(bool paused);
     // A user's click between frames (Button's click observer): the run under way keeps it.
     void noteClick(const engine::Button& button);
-    // The hash of the scenes the game plays (contentHash), worked out once.
-    std::uint64_t scenesHash();
+    // The hash of the scenes the game plays (playedContentHash).
+    std::uint64_t scenesHash() const { return playedContentHash(scenesDir_); }
 
     static std::filesystem::path bestFile(const std::filesystem::path& folder, int level);
     static std::filesystem::path lastFile(const std::filesystem::path& folder, int level);
@@ -45,7 +45,6 @@ private:
 
     std::filesystem::path folder_;
     std::filesystem::path scenesDir_;
-    std::optional<std::uint64_t> scenesHash_;
     double dt_;
     bool paused_ = false;
     // Taken before every frame: a run that starts in the frame becomes one from it.

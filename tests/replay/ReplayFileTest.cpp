@@ -32,7 +32,7 @@ replay::Replay sample() {
     r.finish = {static_cast<std::uint32_t>(r.frames.size() - 1), 9876, 1500, 0xfeedfacecafebeefull};
     r.clicks = {{0, "Panels/InstructionPanel/CloseButton"}, {25, "Canvas/Pause"},
                 {25, "Panels/PausePanel/Resume"}};
-    for (std::size_t i = 0; i < r.frames.size(); i += replay::kTrackEvery)
+    for (std::size_t i = 0; i < r.frames.size(); i += 10)
         r.track.push_back({-185.25f + static_cast<float>(i) * 0.5f, 0.75f, 37.0f,
                            static_cast<float>(i % 256) * 360.0f / 256.0f});
     return r;
@@ -87,7 +87,7 @@ const RefusalCase kRefusals[] = {
          b[4] = static_cast<char>(replay::kFormatVersion + 1);
          return b;
      },
-     Refusal::OtherFormat, "format 2"},
+     Refusal::OtherFormat, "format 3"},
     {"OneByteChanged", [] { return flipped(40); }, Refusal::Damaged, "damaged"},
     {"CheckSumChanged", [] { return flipped(-1); }, Refusal::Damaged, "damaged"},
     {"CutShort", [] { return replay::encode(sample()).substr(0, 5); }, Refusal::Damaged, "early"},

@@ -46,6 +46,9 @@ public:
     void setEnabled(bool enabled);
     bool isActiveAndEnabled() const;
     bool hasStarted() const { return started_; }
+    // When it was made among the world's components: unlike its handle's slot, which a freed
+    // one may take, this follows scene order whatever the world held before.
+    std::uint64_t creationOrder() const { return order_; }
 
     // Timed sequences on this component. By name: the sequence registered under that name.
     void startSequence(Sequence sequence, std::string_view name = {});

@@ -25,6 +25,7 @@ private:
 };
 
 void addObject(const SceneObject& o, Fnv1a& hash) {
+    if (o.compareTag(kDisplayOnlyTag)) return;
     hash.add(static_cast<std::uint32_t>(o.activeSelf()));
     const Vec3 p = o.position();
     const Quat q = o.rotation();

@@ -59,10 +59,10 @@ bool alive(const Ref<Collider>& c) {
 
 }  // namespace
 
-std::uint64_t BulletPhysics::idOf(const Component& c) {
-    Ref<Component> r = c.self();
-    return pack(r.index(), r.generation());
-}
+// By creation order, not by handle slot: the physics meets its bodies in id order, and a slot
+// depends on what the world freed before (an earlier scene, a ghost's parts), which would make
+// the same scene step differently after another history. Never 0, which stands for none.
+std::uint64_t BulletPhysics::idOf(const Component& c) { return c.creationOrder() + 1; }
 
 std::uint64_t BulletPhysics::bodyId(const Collider& c) { return idOf(c); }
 

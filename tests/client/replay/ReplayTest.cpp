@@ -10,17 +10,34 @@
 #include <climits>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "GameKeys.h"
 #include "GameVersion.h"
 #include "client/autopilot/Autopilot.h"
 #include "client/driver/Game.h"
+#include "platform/core/SceneHash.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PrefStore.h"
+#include "platform/ui/Text.h"
 #include "replay/ReplayFile.h"
 #include "replay/ReplayRecorder.h"
 #include "support/RowName.h"
 #include "support/TempDir.h"
+
+namespace {
+
+using replay::ReplayRecorder;
+
+}  // namespace
+
+namespace replay {
+void PrintTo(const Finish& f, std::ostream* os) {
+    *os << "frame " << f.frame << ", " << f.timeMs << " ms, " << f.coins << " coins, hash "
+        << std::hex << f.sceneHash << std::dec;
+}
+}  // namespace replay
 
 namespace {
 
@@ -33,6 +50,7 @@ class ReplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::log().setEcho(false);
+        engine::log().clear();
         engine::input().reset();
     }
     void TearDown() override {
@@ -150,6 +168,65 @@ TEST_F(ReplayTest, ALevelLeftUnfinishedKeepsNothing) {
     game_->scenes().loadScene("MainMenu");
     for (int i = 0; i < 60; ++i) game_->frame();
     EXPECT_FALSE(std::filesystem::exists(folder()));
+}
+
+}  // namespace
+
+namespace {
+
+// Components of the object and everything under it.
+std::vector<std::string> componentsBelow(const engine::SceneObject& o) {
+    std::vector<std::string> types;
+    for (const engine::Ref<engine::Component>& c : o.components())
+        if (const engine::Component* p = c.tryGet()) types.push_back(p->type().name);
+    for (const engine::Ref<engine::SceneObject>& child : o.children())
+        if (const engine::SceneObject* c = child.tryGet())
+            for (std::string& t : componentsBelow(*c)) types.push_back(std::move(t));
+    return types;
+}
+
+TEST_F(ReplayTest, TheBestRunDrivesAsAGhostOfShapesAloneAndARunBesideItStillPlaysBack) {
+    playLevel();
+    // The next run of the level: the ghost drives from the start, the gap shows once moving.
+    game_.emplace(client::GameSettings{SCHOOLBUS_ASSETS_DIR, dataDir_});
+    engine::prefs().setInt(keys::kLevel, kLevel);
+    ASSERT_TRUE(game_->start("MainScene"));
+    client::Autopilot::attach(game_->world());
+    bool gapShown = false;
+    for (long i = 0; i < kFrameLimit; ++i) {
+        game_->frame();
+        const engine::Ref<engine::SceneObject> gap = game_->world().findPath("Hud/GhostGap");
+        if (gap && gap->activeInHierarchy()) {
+            gapShown = true;
+            EXPECT_NE(gap->component<engine::Text>().textUtf8().find(" s"), std::string::npos);
+        }
+        if (engine::log().count("replay: level 10 recorded") > 1) break;
+    }
+    EXPECT_TRUE(gapShown);
+    client::Autopilot::of(game_->world())->setEnabled(false);
+    const engine::Ref<engine::SceneObject> ghost = game_->world().findPath("Ghost");
+    ASSERT_TRUE(ghost);
+    EXPECT_EQ(ghost->tag, engine::kDisplayOnlyTag);
+    for (const std::string& type : componentsBelow(*ghost)) EXPECT_EQ(type, "MeshRenderer");
+    // The ghost and its gap take no part in the run: it plays back without them, as recorded,
+    // in the same world, where the ghost's parts were made and freed.
+    const replay::Replay last = *read(ReplayRecorder::lastFile(folder(), kLevel));
+    ASSERT_TRUE(game_->playReplay(last));
+    while (!game_->replayPlayer()->done()) game_->frame();
+    ASSERT_TRUE(game_->replayPlayer()->reached());
+    EXPECT_EQ(*game_->replayPlayer()->reached(), last.finish);
+    EXPECT_FALSE(game_->world().findPath("Ghost")) << "a watched run has no ghost";
+    game_->stopReplay();
+}
+
+TEST_F(ReplayTest, TheSettingTurnsTheGhostOff) {
+    playLevel();
+    game_.emplace(client::GameSettings{SCHOOLBUS_ASSETS_DIR, dataDir_});
+    engine::prefs().setInt(keys::kLevel, kLevel);
+    engine::prefs().setInt(keys::kGhost, 0);
+    ASSERT_TRUE(game_->start("MainScene"));
+    for (int i = 0; i < 120; ++i) game_->frame();
+    EXPECT_FALSE(game_->world().findPath("Ghost"));
 }
 
 }  // namespace
