@@ -19,6 +19,8 @@ int steerSensitivity() {
     return std::clamp(keys::setting(keys::kSteerSensitivity, 100), kMinSteer, kMaxSteer);
 }
 
+bool ghostOn() { return keys::setting(keys::kGhost, 1) != 0; }
+
 int streetLife() {
     return std::clamp(keys::setting(keys::kStreetLife, kLightStreetLife), kNoStreetLife,
                       kBusyStreetLife);
@@ -47,6 +49,8 @@ void setSteerSensitivity(int value) {
 void setStreetLife(int density) {
     store(keys::kStreetLife, std::clamp(density, kNoStreetLife, kBusyStreetLife));
 }
+
+void setGhostOn(bool on) { store(keys::kGhost, on ? 1 : 0); }
 
 void applyVolumes() {
     engine::audio().setGroupVolume(engine::SoundGroup::Music, musicVolume() / 100.0f);

@@ -17,6 +17,7 @@ int musicVolume();       // percent, 0..100
 int effectsVolume();     // percent, 0..100
 int steerSensitivity();  // percent, kMinSteer..kMaxSteer
 int streetLife();        // kNoStreetLife..kBusyStreetLife
+bool ghostOn();          // the best run's ghost drives beside the player
 // What the settings panel shows for a density: "None", "Light", "Busy".
 const char* streetLifeName(int density);
 
@@ -26,6 +27,7 @@ void setMusicVolume(int percent);
 void setEffectsVolume(int percent);
 void setSteerSensitivity(int percent);  // the desktop input reads it at every steer
 void setStreetLife(int density);        // the game scene reads it when it loads
+void setGhostOn(bool on);               // read when a level starts
 
 // The stored volumes, to the audio (the game's start and after a change).
 void applyVolumes();

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "GameKeys.h"
+#include "GameSettings.h"
 #include "GameVersion.h"
 #include "level/GameManager.h"
 #include "level/Manager.h"
@@ -66,7 +67,7 @@ std::string GhostRace::gapLabel(double seconds) {
 void GhostRace::started() {
     if (gapText) gapText->object().setActive(false);
     const GameManager* gm = GameManager::Instance.tryGet();
-    if (!gm || !GameManager::isMissionLevel(gm->lvl) || keys::setting(keys::kGhost, 1) == 0) return;
+    if (!gm || !GameManager::isMissionLevel(gm->lvl) || !settings::ghostOn()) return;
     // The data folder of the player's store: a replay's store of its own has none.
     const std::filesystem::path& store = engine::prefs().file();
     if (store.empty()) return;

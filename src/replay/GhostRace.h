@@ -5,7 +5,7 @@
 // live gap to it: "-2.4 s" ahead of the best run, "+1.3 s" behind, found from the point of the
 // track nearest the bus. The ghost is shapes only: no collider or body, so no zone, car or walker
 // ever meets it. Both it and the gap are tagged engine::kDisplayOnlyTag, out of the whole-scene
-// hash, since a replay of this run plays without them. The setting keys::kGhost turns it off;
+// hash, since a replay of this run plays without them. The setting settings::ghostOn() turns it off;
 // a replay being watched (whose store is its own) has no data folder, so no ghost.
 
 #include <cstddef>

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "GameKeys.h"
+#include "GameSettings.h"
 #include "GameVersion.h"
 #include "client/autopilot/Autopilot.h"
 #include "client/driver/Game.h"
@@ -223,7 +224,7 @@ TEST_F(ReplayTest, TheSettingTurnsTheGhostOff) {
     playLevel();
     game_.emplace(client::GameSettings{SCHOOLBUS_ASSETS_DIR, dataDir_});
     engine::prefs().setInt(keys::kLevel, kLevel);
-    engine::prefs().setInt(keys::kGhost, 0);
+    settings::setGhostOn(false);
     ASSERT_TRUE(game_->start("MainScene"));
     for (int i = 0; i < 120; ++i) game_->frame();
     EXPECT_FALSE(game_->world().findPath("Ghost"));
