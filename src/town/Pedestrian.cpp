@@ -90,16 +90,7 @@ void Pedestrian::update() {
             break;
         case State::Waiting:
             if (life->mayCross(crossing_)) {
-                const StreetNetwork::Crossing& c =
-                    life->network().crossings()[static_cast<std::size_t>(crossing_)];
-                to_ =
-                    flatDistance(p, c.ends[0]) > flatDistance(p, c.ends[1]) ? c.ends[0] : c.ends[1];
-                agent->setEnabled(false);
-                setSolid(true);
-                life->stepOn(crossing_);
-                state_ = State::Crossing;
-                clock_ = 0;
-                object().setRotation(Quat::lookRotation({to_.x - p.x, 0, to_.z - p.z}));
+                startCrossing(crossing_);
             } else if (clock_ > patience) {
                 chooseGoal(*life, crossing_);
             }
@@ -113,7 +104,6 @@ void Pedestrian::update() {
             if (life->obstacleAt(p + dir * (step + 0.3f), kBusMargin)) break;
             if (left <= step) {
                 object().setPosition(to_);
-                life->stepOff(crossing_);
                 setSolid(false);
                 agent->setEnabled(true);
                 chooseGoal(*life);
@@ -123,6 +113,20 @@ void Pedestrian::update() {
             break;
         }
     }
+}
+
+void Pedestrian::startCrossing(int crossing) {
+    const StreetLife* life = life_.tryGet();
+    if (!life) return;
+    const Vec3 p = object().position();
+    const StreetNetwork::Crossing& c = life->network().crossings()[static_cast<std::size_t>(crossing)];
+    crossing_ = crossing;
+    to_ = flatDistance(p, c.ends[0]) > flatDistance(p, c.ends[1]) ? c.ends[0] : c.ends[1];
+    if (NavMeshAgent* agent = agent_.tryGet()) agent->setEnabled(false);
+    setSolid(true);
+    state_ = State::Crossing;
+    clock_ = 0;
+    object().setRotation(Quat::lookRotation({to_.x - p.x, 0, to_.z - p.z}));
 }
 
 void Pedestrian::setSolid(bool solid) {

@@ -29,8 +29,12 @@ public:
     void started() override;
     void update() override;
 
-    // The crossing it is walking over, -1 when on a pavement.
+    // The crossing it is walking over, -1 when on a pavement. The street life counts the walkers
+    // on each crossing from this in its snapshot, so a walker switched off mid-crossing gives it
+    // back at the next frame.
     int crossing() const { return state_ == State::Crossing ? crossing_ : -1; }
+    // Steps onto `crossing` from where it stands, towards its far end.
+    void startCrossing(int crossing);
 
     static void reflect(engine::TypeBuilder<Pedestrian>& t);
 

@@ -16,6 +16,13 @@ constexpr float kBusMargin = 0.6f;
 // A car stops so much harder than it plans when something appears in its way.
 constexpr float kSharpBraking = 2;
 constexpr float kLookFar = 80;
+// Going round a standing bus: out to the middle of the oncoming lane over kPassRamp metres,
+// alongside it, and back beyond it; oncoming traffic must be this far clear of the way round.
+constexpr float kPassOut = 2 * StreetNetwork::kLaneOffset;
+constexpr float kPassRamp = 4;
+constexpr float kPassClear = 40;
+// A car stops this far behind a standing bus, room to pull out round it.
+constexpr float kStandingGap = 3;
 
 }  // namespace
 
@@ -43,6 +50,8 @@ void StreetCar::place(Ref<StreetLife> life, int slot, int lane, float along, std
     along_ = along;
     speed_ = 0;
     committed_ = false;
+    waited_ = 0;
+    passTo_ = -1;
     dice_ = StreetDice(dice);
     next_ = life->network().laneAfter(lane_, dice_);
     turn_ = life->network().turn(lane_, next_);
@@ -63,12 +72,22 @@ StreetLife::CarView StreetCar::view() const {
     return v;
 }
 
+float StreetCar::passOffset(float u) const {
+    if (passTo_ < 0) return 0;
+    const float out = std::clamp((u - passFrom_) / kPassRamp, 0.0f, 1.0f);
+    const float back = std::clamp((passTo_ + kPassRamp - u) / kPassRamp, 0.0f, 1.0f);
+    return kPassOut * std::min(out, back);
+}
+
 Vec3 StreetCar::pathPoint(const StreetLife& life, float u, Vec3& heading) const {
     const auto& lanes = life.network().lanes();
     const StreetNetwork::Lane& lane = lanes[static_cast<std::size_t>(lane_)];
     if (u <= lane.length) {
-        heading = lane.heading;
-        return lane.at(u);
+        const Vec3 left{-lane.heading.z, 0, lane.heading.x};
+        const float offset = passOffset(u);
+        const float slope = (passOffset(u + 0.5f) - passOffset(u - 0.5f));
+        heading = (lane.heading + left * slope).normalized();
+        return lane.at(u) + left * offset;
     }
     u -= lane.length;
     if (u <= turn_.length()) return turn_.at(u, heading);
@@ -168,7 +187,7 @@ float StreetCar::roomAhead(const StreetLife& life) const {
         for (float d = 0; d < look; d += 1) {
             Vec3 heading;
             if (o.contains(pathPoint(life, front + d, heading), halfWidth + kBusMargin)) {
-                room = std::min(room, d - 1);
+                room = std::min(room, d - (life.busSpeed() > 0.5f ? 1 : kStandingGap));
                 break;
             }
         }
@@ -176,11 +195,58 @@ float StreetCar::roomAhead(const StreetLife& life) const {
     return room;
 }
 
+bool StreetCar::standingIn(const StreetLife& life, int lane) const {
+    if (life.busSpeed() > 0.5f) return false;
+    const StreetNetwork::Lane& l = life.network().lanes()[static_cast<std::size_t>(lane)];
+    for (const StreetBody& o : life.obstacles())
+        for (float u = 0; u < l.length; u += 2)
+            if (o.contains(l.at(u), halfWidth)) return true;
+    return false;
+}
+
+void StreetCar::startPass(const StreetLife& life) {
+    const StreetNetwork& net = life.network();
+    const StreetNetwork::Lane& lane = net.lanes()[static_cast<std::size_t>(lane_)];
+    const float front = along_ + halfLength;
+    // Where the bus ends along the lane: the last point ahead that it covers.
+    float last = -1;
+    for (float u = front; u < lane.length; u += 0.5f)
+        for (const StreetBody& o : life.obstacles())
+            if (o.contains(lane.at(u), halfWidth + kBusMargin)) last = u;
+    if (last < 0) return;
+    const float to = last + halfLength + 2;  // the car's centre once its back is clear
+    if (to + kPassRamp + halfLength > lane.stopLine()) return;  // no room before the junction
+    // The oncoming lane clear alongside and well before, and nothing else in the way round.
+    const int back = StreetNetwork::laneBack(lane);
+    const std::vector<StreetLife::CarView>& cars = life.cars();
+    for (int i : life.carsOn(back)) {
+        const float mirrored = lane.length - cars[static_cast<std::size_t>(i)].along;
+        if (mirrored > along_ - 2 * halfLength && mirrored < to + kPassRamp + kPassClear) return;
+    }
+    passFrom_ = along_;
+    passTo_ = to;
+    for (float u = front; u < to + kPassRamp + halfLength; u += 1) {
+        Vec3 heading;
+        for (const StreetBody& o : life.obstacles())
+            if (o.contains(pathPoint(life, u, heading), halfWidth + kBusMargin)) {
+                passTo_ = -1;  // the way round is taken too
+                return;
+            }
+    }
+}
+
 void StreetCar::update() {
     const StreetLife* life = life_.tryGet();
     const float dt = deltaTime();
     if (!life || lane_ < 0 || dt <= 0) return;
     const StreetNetwork::Lane& lane = life->network().lanes()[static_cast<std::size_t>(lane_)];
+    // A bus standing in the lane it was to take next: another way out of the junction.
+    if (!committed_ && lane.stopLine() - along_ < 30 && standingIn(*life, next_)) {
+        next_ = life->network().laneAfter(lane_, dice_, next_);
+        turn_ = life->network().turn(lane_, next_);
+    }
+    if (passTo_ >= 0 && along_ > passTo_ + kPassRamp) passTo_ = -1;  // round it and back
+    if (passTo_ < 0 && waited_ > passPatience) startPass(*life);
     const float room = roomAhead(*life);
     float want = cruiseSpeed;
     if (turn_.kind != TurnKind::Straight) {
@@ -194,6 +260,7 @@ void StreetCar::update() {
     // Never into what is ahead, however fast it came.
     const float step = std::min(speed_ * dt, std::max(room, 0.0f));
     speed_ = step / dt;
+    waited_ = step > 0 ? 0 : waited_ + dt;
     if (step <= 0) return;
     advance(*life, step);
     pose(*life);
@@ -207,6 +274,7 @@ void StreetCar::advance(const StreetLife& life, float metres) {
     while (along_ >= lane->length + turn_.length()) {
         along_ -= lane->length + turn_.length();
         lane_ = next_;
+        passTo_ = -1;
         lane = &net.lanes()[static_cast<std::size_t>(lane_)];
         next_ = net.laneAfter(lane_, dice_);
         turn_ = net.turn(lane_, next_);

@@ -4,8 +4,10 @@
 // it. It keeps its gap behind the car ahead, stops at its stop line on red (on amber when it
 // can), waits there while the junction is taken by crossing traffic, the lane it is about to
 // enter has no room, a walker is on a crossing it is about to cross, or the bus (or a level's
-// own car) is in its way; and it never moves into the bus: however long the bus stands in its
-// way, it waits.
+// own car) is in its way; and it never moves into the bus. It takes another way out of a junction
+// when the bus stands in the lane it meant to enter, and goes round a bus standing in its own
+// lane on the other side of the street, once it has waited a moment and the oncoming lane is
+// clear alongside; so that no queue grows behind a bus left in a lane.
 
 #include <cstdint>
 
@@ -21,6 +23,7 @@ public:
     float braking = 4;          // m/s², the braking it plans with
     float gap = 2.5f;           // metres kept behind the car ahead, standing
     float halfLength = 2.2f, halfWidth = 1.0f;
+    float passPatience = 3;  // seconds it waits behind a standing bus before going round it
 
     // Puts the car on `lane`, its centre `along` metres from the lane's start, standing.
     void place(engine::Ref<StreetLife> life, int slot, int lane, float along, std::uint32_t dice);
@@ -33,8 +36,16 @@ public:
     static void reflect(engine::TypeBuilder<StreetCar>& t);
 
 private:
-    // Where the path of lane, turn and next lane is `u` metres along the lane's start.
+    // Where the path of lane, turn and next lane is `u` metres along the lane's start (out on
+    // the other side of the street where it goes round a bus).
     engine::Vec3 pathPoint(const StreetLife& life, float u, engine::Vec3& heading) const;
+    // Metres out to the left at `u` on the way round a standing bus (0 when not going round).
+    float passOffset(float u) const;
+    // Starts going round the standing obstacle ahead, when the way round is clear and ends
+    // before the stop line.
+    void startPass(const StreetLife& life);
+    // Whether a standing bus (or a level's car) is in lane `lane`.
+    bool standingIn(const StreetLife& life, int lane) const;
     // Metres the car's front may still go before something it must not reach.
     float roomAhead(const StreetLife& life) const;
     // What keeps it at the stop line, if anything (the light's colour is judged by the caller).
@@ -47,6 +58,8 @@ private:
     int lane_ = -1, next_ = -1;
     float along_ = 0, speed_ = 0;
     bool committed_ = false;
+    float waited_ = 0;                      // seconds standing still
+    float passFrom_ = 0, passTo_ = -1;      // the way round, along the lane; passTo_ < 0: none
     JunctionTurn turn_;
     StreetDice dice_;
     engine::Vec3 position_, heading_{0, 0, 1};  // as last posed: others read them every frame

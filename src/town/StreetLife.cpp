@@ -192,6 +192,7 @@ void StreetLife::placePeople(int count) {
         walker.place(self<StreetLife>(), static_cast<int>(walkers_.size()), at, dice.next());
         walker.object().setActive(true);
         walkers_.push_back({at, {0, 0, 1}, kWalkerHalfSize, kWalkerHalfSize});
+        walkerRefs_.push_back(walker.self<Pedestrian>());
     }
 }
 
@@ -213,6 +214,12 @@ void StreetLife::snapshot() {
         bodies_.push_back(views_[i].body);
     }
     bodies_.insert(bodies_.end(), walkers_.begin(), walkers_.end());
+    // Who is on each crossing, from the walkers as they stand now: one switched off is on none.
+    std::fill(crossingWalkers_.begin(), crossingWalkers_.end(), 0);
+    for (const Ref<Pedestrian>& r : walkerRefs_)
+        if (const Pedestrian* walker = r.tryGet(); walker && walker->isActiveAndEnabled())
+            if (const int c = walker->crossing(); c >= 0)
+                ++crossingWalkers_[static_cast<std::size_t>(c)];
 
     obstacles_.clear();
     const SceneObject* bus = nullptr;
@@ -265,6 +272,14 @@ bool StreetLife::mayCross(int crossing) const {
         (alongZ ? near.minX : near.minZ) -= 1;
         (alongZ ? near.maxX : near.maxZ) += 1;
         if (near.contains(v.body.centre.x, v.body.centre.z)) return false;
+        // A car waiting at its stop line to turn over this crossing goes first: walkers one
+        // after another would otherwise hold it there for good.
+        if (v.committed || v.next < 0 || v.speed > 0.1f) continue;
+        const StreetNetwork::Lane& in = network_.lanes()[static_cast<std::size_t>(v.lane)];
+        const StreetNetwork::Lane& out = network_.lanes()[static_cast<std::size_t>(v.next)];
+        if (StreetNetwork::crossingIndex(out.from, out.arm) == crossing &&
+            v.along + v.halfLength > in.stopLine() - kCarRoom)
+            return false;
     }
     for (const StreetBody& o : obstacles_)
         if (distanceTo(c.area, o.centre) < kBusRoom + o.halfLength + busSpeed_ * kBusWarning)

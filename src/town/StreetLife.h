@@ -73,12 +73,10 @@ public:
 
     // Where a walker is this frame: each tells as it moves.
     void walkerAt(int slot, engine::Vec3 p) { walkers_[static_cast<std::size_t>(slot)].centre = p; }
-    // Walkers on a crossing.
+    // Walkers on a crossing this frame.
     int walkersOn(int crossing) const {
         return crossingWalkers_[static_cast<std::size_t>(crossing)];
     }
-    void stepOn(int crossing) { ++crossingWalkers_[static_cast<std::size_t>(crossing)]; }
-    void stepOff(int crossing) { --crossingWalkers_[static_cast<std::size_t>(crossing)]; }
     // Whether a walker may step onto the crossing now: the lights (where there are any) let it,
     // no car is on it or too near to stop before it, and the bus is well away.
     bool mayCross(int crossing) const;
@@ -99,6 +97,7 @@ private:
 
     StreetNetwork network_;
     std::vector<engine::Ref<StreetCar>> carRefs_;
+    std::vector<engine::Ref<Pedestrian>> walkerRefs_;  // by slot
     std::vector<engine::Ref<TrafficLights>> lights_;           // per junction; empty where none
     std::vector<engine::Ref<engine::SceneObject>> levelCars_;  // the levels' own traffic
     std::vector<CarView> views_;

@@ -134,14 +134,18 @@ void StreetNetwork::build(const StreetGrid& grid, std::span<const GroundRect> ke
     }
 }
 
-int StreetNetwork::laneAfter(int lane, StreetDice& dice) const {
+int StreetNetwork::laneAfter(int lane, StreetDice& dice, int closed) const {
     const Lane& in = lanes_[static_cast<std::size_t>(lane)];
     std::array<int, 3> choices{};
     int n = 0;
-    for (int arm = 0; arm < 4; ++arm) {
-        const int out = laneIndex(in.to, arm);
-        if (arm != opposite(in.arm) && lanes_[static_cast<std::size_t>(out)].usable)
-            choices[static_cast<std::size_t>(n++)] = out;
+    // The closed lane is left out while there is another way; with none, it is one again.
+    for (int skip : {closed, -1}) {
+        for (int arm = 0; arm < 4; ++arm) {
+            const int out = laneIndex(in.to, arm);
+            if (arm != opposite(in.arm) && out != skip && lanes_[static_cast<std::size_t>(out)].usable)
+                choices[static_cast<std::size_t>(n++)] = out;
+        }
+        if (n > 0 || skip < 0) break;
     }
     // A street that leads nowhere else: turn round in the junction at its end.
     if (n == 0) return laneIndex(in.to, opposite(in.arm));

@@ -122,8 +122,11 @@ public:
     int junctionAt(int line, int cross) const { return cross * lines_ + line; }
     static int laneIndex(int junction, int arm) { return junction * 4 + arm; }
     static int crossingIndex(int junction, int arm) { return junction * 4 + arm; }
-    // The lane a car arriving by `lane` takes out of the junction ahead.
-    int laneAfter(int lane, StreetDice& dice) const;
+    // The lane a car arriving by `lane` takes out of the junction ahead; never `closed` while
+    // there is another way (-1: none closed).
+    int laneAfter(int lane, StreetDice& dice, int closed = -1) const;
+    // The lane the other way along the same street: from the end of `lane` back to its start.
+    static int laneBack(const Lane& lane) { return laneIndex(lane.to, opposite(lane.arm)); }
     // The way through the junction from the end of lane `in` to the start of lane `out`.
     JunctionTurn turn(int in, int out) const;
 

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -201,9 +203,10 @@ protected:
         houseAdSettings() = fills_;
         setPrefs(nullptr);
     }
-    void load(int density) {
+    // Level 0: the free ride, no mission and no clock.
+    void load(int density, int level = 1) {
         prefs().setInt(keys::kStreetLife, density);
-        prefs().setInt(keys::kLevel, 1);
+        prefs().setInt(keys::kLevel, level);
         ASSERT_TRUE(scenes_->loadNow("MainScene"));
         for (int i = 0; i < 600; ++i) {
             w.frame(kFrame);
@@ -383,30 +386,94 @@ TEST_F(CarStops, AtARedStopLineAndGoesOnGreen) {
     EXPECT_GT(front(), theLane().length) << "through the junction on green";
 }
 
-TEST_F(CarStops, BeforeACrossingAWalkerIsOn) {
+// The walkers on a crossing are counted from where the walkers are in each frame's snapshot, so
+// one switched off halfway over gives the crossing back at once.
+TEST_F(CarStops, BeforeACrossingAWalkerIsOnAndOnWhenTheWalkerIsGone) {
     light(Signal::Green, 9);
     const int crossing = StreetNetwork::crossingIndex(theLane().to, opposite(theLane().arm));
-    life().stepOn(crossing);
+    const StreetNetwork::Crossing& c = life().network().crossings()[crossing];
+    Pedestrian& walker = *active<Pedestrian>().front();
+    walker.crossSpeed = 0.1f;  // still on it when the car arrives
+    walker.object().setPosition(c.ends[0]);
+    walker.startCrossing(crossing);
+    run(0.1);
+    EXPECT_EQ(life().walkersOn(crossing), 1);
     run(12);
     EXPECT_LE(front(), theLane().endCrossing());
     EXPECT_GT(front(), theLane().stopLine() - 1);
-    life().stepOff(crossing);
+    walker.object().setActive(false);
+    run(0.1);
+    EXPECT_EQ(life().walkersOn(crossing), 0) << "switched off mid-crossing";
     light(Signal::Green, 9);
     run(9);
     EXPECT_GT(front(), theLane().length) << "on when the crossing is clear";
 }
 
-TEST_F(CarStops, BehindTheBusAndNeverPushesIt) {
+TEST_F(CarStops, BehindAStandingBusThenRoundItAndNeverIntoIt) {
     SceneObject& bus = *playerBus();
     const Vec3 busAt = theLane().at(35);
     bus.setPose(busAt, Quat::lookRotation(theLane().heading));
-    run(15);
-    const Vec3 d = bus.position() - car->object().position();
-    const float gap = d.x * theLane().heading.x + d.z * theLane().heading.z - car->halfLength - 5;
-    EXPECT_GT(gap, 0.5f) << "it keeps off the bus's back";
-    EXPECT_LT(gap, 6) << "it drove up behind it";
+    const Vec3 left{-theLane().heading.z, 0, theLane().heading.x};
+    float closest = 1e9f, widest = 0;
+    bool waited = false;
+    run(25, [&] {
+        const Vec3 d = car->object().position() - bus.position();
+        const float ahead = d.x * theLane().heading.x + d.z * theLane().heading.z;
+        const float out = d.x * left.x + d.z * left.z;
+        // In its lane and not yet clear of its front: the gap between the car's front and its back.
+        if (std::fabs(out) < 2.5f && ahead < 5 + car->halfLength)
+            closest = std::min(closest, -ahead - car->halfLength - 5);
+        widest = std::max(widest, out);
+        waited = waited || (std::fabs(out) < 0.1f && -ahead - car->halfLength - 5 < 6 &&
+                            car->view().speed == 0);
+    });
+    EXPECT_GT(closest, 0.5f) << "it keeps off the bus's back";
+    EXPECT_TRUE(waited) << "it drove up behind it and waited";
+    EXPECT_GT(widest, 2 * StreetNetwork::kLaneOffset - 0.5f) << "round it in the oncoming lane";
+    const Vec3 d = car->object().position() - bus.position();
+    EXPECT_GT(d.x * theLane().heading.x + d.z * theLane().heading.z, 5) << "and on past it";
     EXPECT_LT(std::hypot(bus.position().x - busAt.x, bus.position().z - busAt.z), 0.1f)
         << "the bus was not moved";
+}
+
+// A bus left standing in a lane of busy street life for 70 minutes: cars go round it or take
+// another way, so that no queue grows behind it and at least 15 of the 20 cars keep moving in
+// every 30 s. Frames of 0.1 s, the longest the game takes.
+TEST_F(Town, ABusLeftInALaneForSeventyMinutesJamsNothing) {
+    load(2, 0);
+    const StreetNetwork& net = life().network();
+    int lane = -1;
+    for (std::size_t i = 0; i < net.lanes().size() && lane < 0; ++i)
+        if (net.lanes()[i].usable && net.lanes()[i].length > 50 && life().lightsAt(net.lanes()[i].to))
+            lane = static_cast<int>(i);
+    ASSERT_GE(lane, 0);
+    const StreetNetwork::Lane& l = net.lanes()[static_cast<std::size_t>(lane)];
+    SceneObject& bus = *playerBus();
+    bus.setPose(l.at(l.length / 2), Quat::lookRotation(l.heading));
+    bus.component<Rigidbody>().isKinematic = true;
+    const std::vector<Ref<StreetCar>> cars = active<StreetCar>();
+    ASSERT_EQ(cars.size(), 20u);
+    std::vector<Vec3> last(cars.size());
+    std::vector<float> moved(cars.size(), 0);
+    for (std::size_t i = 0; i < cars.size(); ++i) last[i] = cars[i]->object().position();
+    int fewest = 20;
+    for (int window = 0; window < 140; ++window) {
+        std::fill(moved.begin(), moved.end(), 0.0f);
+        for (int frame = 0; frame < 300; ++frame) {
+            w.frame(0.1);
+            for (std::size_t i = 0; i < cars.size(); ++i) {
+                const Vec3 p = cars[i]->object().position();
+                moved[i] += std::hypot(p.x - last[i].x, p.z - last[i].z);
+                last[i] = p;
+            }
+        }
+        const int moving = static_cast<int>(
+            std::count_if(moved.begin(), moved.end(), [](float m) { return m > 10; }));
+        fewest = std::min(fewest, moving);
+        EXPECT_GE(moving, 15) << "cars moving in the 30 s from minute " << window * 0.5f;
+    }
+    std::cout << "fewest cars moving in 30 s: " << fewest << " of 20" << std::endl;
+    EXPECT_LT(std::hypot(bus.position().x - l.at(l.length / 2).x, bus.position().z - l.at(l.length / 2).z), 0.1f);
 }
 
 }  // namespace
