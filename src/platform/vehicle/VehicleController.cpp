@@ -33,7 +33,10 @@ float steerLockAt(float speed, float maxSteerAngle, float wheelBase, float maxLa
     // speed² tan(lock) / wheelBase = maxLateral.
     const float v2 = speed * speed;
     if (v2 < 1e-6f) return maxSteerAngle;
-    return std::min(maxSteerAngle, std::atan(maxLateral * wheelBase / v2) / kDegToRad);
+    // In double, rounded once: the browser's C library rounds a float atan and tan differently
+    // from the desktop's, and the page would drive another bus.
+    const auto lock = static_cast<float>(std::atan(static_cast<double>(maxLateral * wheelBase / v2)));
+    return std::min(maxSteerAngle, lock / kDegToRad);
 }
 
 Ref<VehicleController> VehicleController::player() {
@@ -104,7 +107,8 @@ void VehicleController::physicsStep(float dt) {
     rb.addForce((forward * pull + right * slide) * rb.mass);
 
     wheelAngle_ = in.steer * steerLock(speed);
-    const float yawRate = speed * std::tan(wheelAngle_ * kDegToRad) / wheelBase;
+    const float yawRate =
+        speed * static_cast<float>(std::tan(static_cast<double>(wheelAngle_ * kDegToRad))) / wheelBase;
     rb.setAngularVelocity(w - up * dot(w, up) + up * yawRate);
 }
 
