@@ -1,6 +1,5 @@
 // Index of this file
 // [SECTION] Sizes and shapes
-// [SECTION] The street graph
 // [SECTION] Where things are
 // [SECTION] Building the district: ground, pavements and kerbs
 // [SECTION] Filler buildings
@@ -13,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/physics/Collider.h"
@@ -123,57 +121,6 @@ void addSolid(SceneObject& o, Vec3 size, Vec3 center) {
 
 }  // namespace
 
-// --- The street graph ---
-
-int StreetGraph::nearest(Vec3 point) const {
-    int best = -1;
-    float bestDistance = std::numeric_limits<float>::infinity();
-    for (int i = 0; i < static_cast<int>(intersections.size()); ++i) {
-        const Vec3 d = intersections[static_cast<std::size_t>(i)].position - point;
-        const float distance = d.x * d.x + d.z * d.z;
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = i;
-        }
-    }
-    return best;
-}
-
-std::vector<int> StreetGraph::route(int from, int to) const {
-    const std::size_t n = intersections.size();
-    if (from < 0 || to < 0 || static_cast<std::size_t>(from) >= n ||
-        static_cast<std::size_t>(to) >= n)
-        return {};
-    const auto start = static_cast<std::size_t>(from), goal = static_cast<std::size_t>(to);
-    constexpr float kUnreached = std::numeric_limits<float>::infinity();
-    std::vector<float> distance(n, kUnreached);
-    std::vector<int> previous(n, -1);
-    std::vector<bool> done(n, false);
-    distance[start] = 0;
-    // A district has a few dozen intersections: the plain quadratic search is the quickest.
-    for (;;) {
-        std::size_t u = n;
-        for (std::size_t i = 0; i < n; ++i)
-            if (!done[i] && (u == n || distance[i] < distance[u])) u = i;
-        if (u == n || u == goal || distance[u] == kUnreached) break;
-        done[u] = true;
-        for (const Segment& s : segments) {
-            const auto a = static_cast<std::size_t>(s.from), b = static_cast<std::size_t>(s.to);
-            if (a != u && b != u) continue;
-            const std::size_t v = a == u ? b : a;
-            if (distance[u] + s.length < distance[v]) {
-                distance[v] = distance[u] + s.length;
-                previous[v] = static_cast<int>(u);
-            }
-        }
-    }
-    if (distance[goal] == kUnreached) return {};
-    std::vector<int> way;
-    for (int at = to; at >= 0; at = previous[static_cast<std::size_t>(at)]) way.push_back(at);
-    std::reverse(way.begin(), way.end());
-    return way;
-}
-
 // --- Where things are ---
 
 float StreetGrid::width() const {
@@ -198,27 +145,12 @@ Vec3 StreetGrid::blockCenter(int column, int row) const {
     return {lineX(column) + pitch() / 2, object().position().y, crossZ(row) + pitch() / 2};
 }
 
-bool StreetGrid::onStreet(Vec3 point) const {
-    const Vec3 centre = object().position();
-    const float x = point.x - (centre.x - width() / 2);
-    const float z = point.z - (centre.z - depth() / 2);
-    if (x < 0 || x > width() || z < 0 || z > depth()) return false;
-    return std::fmod(x, pitch()) <= streetWidth || std::fmod(z, pitch()) <= streetWidth;
-}
-
 StreetGraph StreetGrid::graph() const {
     StreetGraph g;
     const float y = object().position().y;
     for (int cross = 0; cross <= rows; ++cross)
         for (int line = 0; line <= columns; ++line)
             g.intersections.push_back({{lineX(line), y, crossZ(cross)}, line, cross});
-    for (int cross = 0; cross <= rows; ++cross) {
-        for (int line = 0; line <= columns; ++line) {
-            const int here = cross * (columns + 1) + line;
-            if (line < columns) g.segments.push_back({here, here + 1, pitch()});
-            if (cross < rows) g.segments.push_back({here, here + columns + 1, pitch()});
-        }
-    }
     return g;
 }
 

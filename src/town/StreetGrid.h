@@ -13,9 +13,9 @@
 // 1: "A1" is the south-west corner block. Street lines are numbered likewise from 0: north-south
 // street i runs west of block column i, east-west street j south of block row j.
 //
-// The grid also tells where the streets are (the street graph): its intersections and the
-// street segments between neighbouring intersections, in world coordinates, with the shortest
-// way between two intersections, for whatever drives through the district.
+// The grid also tells where the streets are (the street graph): its intersections, in world
+// coordinates, and the crossings on their arms, for whatever drives or walks through the
+// district.
 
 #include <optional>
 #include <string>
@@ -30,19 +30,7 @@ struct StreetGraph {
         int line = 0;           // the north-south street, 0 (west) to columns
         int cross = 0;          // the east-west street, 0 (south) to rows
     };
-    struct Segment {
-        int from = 0;  // intersections, by index
-        int to = 0;
-        float length = 0;
-    };
     std::vector<Intersection> intersections;  // index = cross * (columns + 1) + line
-    std::vector<Segment> segments;            // each street block once, in no particular direction
-
-    // The intersection closest to `point` on the ground (y is ignored); -1 when there is none.
-    int nearest(engine::Vec3 point) const;
-    // The intersections along a shortest way from `from` to `to`, both included; empty when
-    // either index is out of range.
-    std::vector<int> route(int from, int to) const;
 };
 
 class StreetGrid : public engine::Component {
@@ -99,8 +87,6 @@ public:
     float lineX(int line) const;    // x of the centre of north-south street `line`
     float crossZ(int cross) const;  // z of the centre of east-west street `cross`
     engine::Vec3 blockCenter(int column, int row) const;
-    // Whether `point` lies on a street (kerb to kerb, intersections included), ignoring y.
-    bool onStreet(engine::Vec3 point) const;
     StreetGraph graph() const;
     // Every crossing, arm by arm of each intersection in graph() order: two at a corner of the
     // district, three along its edge, four inside.

@@ -117,8 +117,6 @@ public:
     const std::vector<Junction>& junctions() const { return junctions_; }
     const std::vector<Lane>& lanes() const { return lanes_; }
     const std::vector<Crossing>& crossings() const { return crossings_; }
-    int lineCount() const { return lines_; }
-    int crossCount() const { return crosses_; }
     int junctionAt(int line, int cross) const { return cross * lines_ + line; }
     static int laneIndex(int junction, int arm) { return junction * 4 + arm; }
     static int crossingIndex(int junction, int arm) { return junction * 4 + arm; }

@@ -149,10 +149,6 @@ protected:
         return changeBetween(shown, hidden);
     }
 
-    static bool missing(const std::string& scene) {
-        return !fs::exists(kGameAssets / "scenes" / (scene + ".json"));
-    }
-
     static VirtualDisplay* display_;
     const testsupport::TempDir scratch_{"shots"};
 };
@@ -437,8 +433,6 @@ Shot levelOneDriving() {
 }
 
 TEST_F(Screenshots, TheMainMenu) {
-    if (missing("Splash") || missing("MainMenu"))
-        GTEST_SKIP() << "the game's Splash and MainMenu scenes are not written yet";
     const Shot menu = ofGame(kToMenu);
     const Picture p = take(menu, "menu");
     EXPECT_TRUE(notBlank(p));
@@ -451,8 +445,6 @@ TEST_F(Screenshots, TheMainMenu) {
 }
 
 TEST_F(Screenshots, TheLevelSelection) {
-    if (missing("Splash") || missing("LevelSelector"))
-        GTEST_SKIP() << "the game's LevelSelector scene is not written yet";
     const Picture p = take(
         ofGame(kToMenu + "load LevelSelector\nuntil-scene LevelSelector 10\nrun 1\n"), "levels");
     EXPECT_TRUE(notBlank(p));
@@ -460,16 +452,12 @@ TEST_F(Screenshots, TheLevelSelection) {
 }
 
 TEST_F(Screenshots, TheGarage) {
-    if (missing("Splash") || missing("Inapp"))
-        GTEST_SKIP() << "the game's garage scene (Inapp) is not written yet";
     const Picture p = take(ofGame(kToMenu + "load Inapp\nuntil-scene Inapp 10\nrun 1\n"), "garage");
     EXPECT_TRUE(notBlank(p));
     EXPECT_TRUE(topBanner(p));
 }
 
 TEST_F(Screenshots, TheGameAtLevelOneShowsTheBusInTheLowerMiddle) {
-    if (missing("Splash") || missing("MainScene"))
-        GTEST_SKIP() << "the game's MainScene is not written yet";
     Shot level = levelOneDriving();
     const Picture p = take(level, "level");
     EXPECT_TRUE(notBlank(p));
@@ -479,8 +467,6 @@ TEST_F(Screenshots, TheGameAtLevelOneShowsTheBusInTheLowerMiddle) {
 }
 
 TEST_F(Screenshots, TheGuidanceArrowFloatsOverTheBus) {
-    if (missing("Splash") || missing("MainScene"))
-        GTEST_SKIP() << "the game's MainScene is not written yet";
     Shot level = levelOneDriving();
     const Picture shown = take(level, "arrow-shown");
     // The guidance shows the arrow itself whenever it has an objective: its parts are hidden.

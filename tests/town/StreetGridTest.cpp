@@ -62,26 +62,26 @@ protected:
 
 using testsupport::expectNear;
 
+// Whether `point` lies on a street of the grid (kerb to kerb, intersections included), ignoring y.
+bool onStreet(const StreetGrid& g, Vec3 point) {
+    const Vec3 centre = g.object().position();
+    const float x = point.x - (centre.x - g.width() / 2);
+    const float z = point.z - (centre.z - g.depth() / 2);
+    if (x < 0 || x > g.width() || z < 0 || z > g.depth()) return false;
+    return std::fmod(x, g.pitch()) <= g.streetWidth || std::fmod(z, g.pitch()) <= g.streetWidth;
+}
+
 // --- The street graph ---------------------------------------------------------------------
 
-TEST_F(StreetGridTest, TheGraphJoinsNeighbouringIntersectionsOfTheStreetLines) {
+TEST_F(StreetGridTest, TheGraphHasAnIntersectionWhereverTwoStreetLinesCross) {
     const StreetGraph g = build().graph();
     ASSERT_EQ(g.intersections.size(), 36u);  // six street lines each way
-    ASSERT_EQ(g.segments.size(), 60u);       // five street blocks along each of the twelve
     expectNear(g.intersections[0].position, {-185, 0, -185});
     expectNear(g.intersections[35].position, {185, 0, 185});
     // The crossing east of the middle block's south-east corner: line 3, cross 2.
     expectNear(g.intersections[2 * 6 + 3].position, {37, 0, -37});
     EXPECT_EQ(g.intersections[15].line, 3);
     EXPECT_EQ(g.intersections[15].cross, 2);
-    for (const StreetGraph::Segment& s : g.segments) {
-        const Vec3 a = g.intersections[static_cast<std::size_t>(s.from)].position;
-        const Vec3 b = g.intersections[static_cast<std::size_t>(s.to)].position;
-        const float dx = std::abs(a.x - b.x), dz = std::abs(a.z - b.z);
-        EXPECT_NEAR(dx + dz, kPitch, 1e-3f) << s.from << "-" << s.to;
-        EXPECT_TRUE(dx < 1e-3f || dz < 1e-3f) << s.from << "-" << s.to << " runs askew";
-        EXPECT_FLOAT_EQ(s.length, kPitch);
-    }
 }
 
 TEST_F(StreetGridTest, TheGraphMovesWithTheGridsObjectAndItsSizes) {
@@ -95,63 +95,13 @@ TEST_F(StreetGridTest, TheGraphMovesWithTheGridsObjectAndItsSizes) {
         {1000, 2, -500});
     const StreetGraph graph = g.graph();
     ASSERT_EQ(graph.intersections.size(), 12u);
-    ASSERT_EQ(graph.segments.size(), 17u);  // 3 x 3 east-west, 4 x 2 north-south
     // 3 x 40 + 4 x 10 = 160 m wide, 2 x 40 + 3 x 10 = 110 m deep.
     expectNear(graph.intersections[0].position, {1000 - 80 + 5, 2, -500 - 55 + 5});
     expectNear(graph.intersections[11].position, {1000 + 80 - 5, 2, -500 + 55 - 5});
     expectNear(g.blockCenter(0, 0), {1000 - 80 + 10 + 20, 2, -500 - 55 + 10 + 20});
 }
 
-TEST_F(StreetGridTest, RoutesFollowTheStreetsBetweenIntersections) {
-    const StreetGraph g = build().graph();
-    const std::vector<int> across = g.route(0, 35);
-    ASSERT_EQ(across.size(), 11u);  // five blocks east and five north
-    EXPECT_EQ(across.front(), 0);
-    EXPECT_EQ(across.back(), 35);
-    for (std::size_t i = 1; i < across.size(); ++i) {
-        const Vec3 a = g.intersections[static_cast<std::size_t>(across[i - 1])].position;
-        const Vec3 b = g.intersections[static_cast<std::size_t>(across[i])].position;
-        EXPECT_NEAR(std::abs(a.x - b.x) + std::abs(a.z - b.z), kPitch, 1e-3f) << "step " << i;
-    }
-    EXPECT_EQ(g.route(8, 10), (std::vector<int>{8, 9, 10}));  // straight along one street
-    EXPECT_EQ(g.route(7, 7), (std::vector<int>{7}));
-    EXPECT_TRUE(g.route(-1, 3).empty());
-    EXPECT_TRUE(g.route(0, 36).empty());
-}
-
-TEST_F(StreetGridTest, TheNearestIntersectionIgnoresHeight) {
-    const StreetGraph g = build().graph();
-    EXPECT_EQ(g.nearest({40, 30, -30}), 15);   // (37, -37)
-    EXPECT_EQ(g.nearest({-500, 0, -500}), 0);  // far outside: the corner
-    EXPECT_EQ(g.nearest({186, -4, 184}), 35);
-    EXPECT_EQ(StreetGraph{}.nearest({0, 0, 0}), -1);
-}
-
-// --- Where the streets and blocks are -----------------------------------------------------
-
-struct PlaceCase {
-    std::string name;
-    Vec3 point;
-    bool onStreet;
-};
-
-class StreetGridPlaces : public StreetGridTest, public ::testing::WithParamInterface<PlaceCase> {};
-
-TEST_P(StreetGridPlaces, TellsStreetsFromBlocks) {
-    EXPECT_EQ(build().onStreet(GetParam().point), GetParam().onStreet);
-}
-
-// Street 3 runs from x 30 to 44 between the middle block (x -30..30) and the next (44..104).
-INSTANTIATE_TEST_SUITE_P(Points, StreetGridPlaces,
-                         ::testing::Values(PlaceCase{"CentreLine", {37, 0, 10}, true},
-                                           PlaceCase{"JustOffTheKerb", {30.5f, 0, 10}, true},
-                                           PlaceCase{"OnThePavement", {29, 0, 10}, false},
-                                           PlaceCase{"MiddleOfABlock", {0, 5, 0}, false},
-                                           PlaceCase{"Intersection", {-111, 0, 111}, true},
-                                           PlaceCase{"OuterStreet", {-190, 0, 0}, true},
-                                           PlaceCase{"BeyondTheOuterKerb", {-195, 0, 0}, false},
-                                           PlaceCase{"FarAway", {0, 0, 1000}, false}),
-                         testsupport::RowName());
+// --- Where the blocks are ---------------------------------------------------------------
 
 struct NameCase {
     std::string name;
@@ -376,7 +326,7 @@ TEST_F(StreetGridTest, EveryArmOfEveryIntersectionHasACrossingOffTheJunction) {
     StreetGrid& g = build();
     const StreetGraph graph = g.graph();
     const std::vector<StreetGrid::Crossing> crossings = g.crossings();
-    ASSERT_EQ(crossings.size(), 2 * graph.segments.size());
+    ASSERT_EQ(crossings.size(), 120u);  // one at each end of the sixty street blocks
     std::vector<int> arms(graph.intersections.size(), 0);
     for (const StreetGrid::Crossing& c : crossings) {
         ++arms[static_cast<std::size_t>(c.intersection)];
@@ -390,7 +340,7 @@ TEST_F(StreetGridTest, EveryArmOfEveryIntersectionHasACrossingOffTheJunction) {
         for (float a : {-1.0f, 1.0f}) {
             for (float b : {-1.0f, 1.0f}) {
                 const Vec3 corner = c.centre + c.along * (b * 1.999f) + across * (a * 6.999f);
-                EXPECT_TRUE(g.onStreet(corner)) << c.intersection;
+                EXPECT_TRUE(onStreet(g, corner)) << c.intersection;
                 for (const StreetGraph::Intersection& i : graph.intersections)
                     EXPECT_FALSE(std::abs(corner.x - i.position.x) < 7 &&
                                  std::abs(corner.z - i.position.z) < 7)
@@ -473,7 +423,7 @@ TEST_F(StreetGridTest, FurnitureStandsOnThePavementsClearOfTheStreetsAndTheKeptC
                              std::to_string(p.z));
                 for (float a : {-0.5f, 0.5f})
                     for (float b : {-0.5f, 0.5f})
-                        EXPECT_FALSE(g.onStreet(p + Vec3{a * m->size.x, 0, b * m->size.z}));
+                        EXPECT_FALSE(onStreet(g, p + Vec3{a * m->size.x, 0, b * m->size.z}));
                 for (const Area& q : clear)
                     EXPECT_GT(std::hypot(std::max({q.min.x - p.x, 0.0f, p.x - q.max.x}),
                                          std::max({q.min.z - p.z, 0.0f, p.z - q.max.z})),
