@@ -169,8 +169,8 @@ void StreetLife::placeCars(int count) {
         std::swap(lanes[i - 1], lanes[static_cast<std::size_t>(dice.below(static_cast<int>(i)))]);
     const int n = static_cast<int>(lanes.size());
     for (int k = 0; k < count && k < static_cast<int>(pool.size()); ++k) {
-        const int lane = lanes[static_cast<std::size_t>(k % n)];
-        const float along = 10 + 24 * static_cast<float>(k / n);
+        const int lane = lanes[static_cast<std::size_t>(k % n)], round = k / n;
+        const float along = 10 + 24 * static_cast<float>(round);
         if (along > network_.lanes()[static_cast<std::size_t>(lane)].length - 20) break;
         StreetCar& car = *pool[static_cast<std::size_t>(k)];
         car.place(self<StreetLife>(), static_cast<int>(carRefs_.size()), lane, along, dice.next());

@@ -245,8 +245,8 @@ void Autopilot::Play::drive(GameManager& gm, bool covered) {
     follower->setSpeedCap(streetSpeedCap(state, busFoot));
     engine::DrivingAxes axes = follower->drive(state, engine::world().time().deltaTime);
     // The player's sensitivity scales the steering; the autopilot turns the wheel it means to.
-    axes.steer = std::clamp(axes.steer / std::max(engine::input().steerSensitivity(), 0.01f),
-                            -1.0f, 1.0f);
+    axes.steer =
+        std::clamp(axes.steer / std::max(engine::input().steerSensitivity(), 0.01f), -1.0f, 1.0f);
     engine::input().setDriving(axes);
     if (follower->remaining() < best - kHeadway) {
         best = follower->remaining();
@@ -264,6 +264,7 @@ void Autopilot::Play::plan(const SceneObject& driven, const Footprint& busFoot) 
     makeMap(busFoot);
     const std::vector<int> candidates = nextObjectives(zones, open);
     std::vector<Footprint> goals;
+    goals.reserve(candidates.size());
     for (int i : candidates) goals.push_back(groundBox(*zones[i].trigger));
     const engine::VehicleController* vc = driven.getComponent<engine::VehicleController>().tryGet();
     SpeedLimits limits;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <vector>
@@ -38,7 +39,7 @@ long peakMemoryKb() {
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
-    const auto i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    const auto i = static_cast<std::size_t>(std::lround(p * static_cast<double>(v.size() - 1)));
     return v[std::min(i, v.size() - 1)];
 }
 
@@ -72,8 +73,10 @@ struct FrameStats {
 class Presenter {
 public:
     Presenter(DesktopWindow& window, const DesktopOptions& options, long frames)
-        : window_(window), renderer_(options.assetsDir, engine::Graphics::fromEnvironment()),
-          options_(options), frames_(frames) {}
+        : window_(window),
+          renderer_(options.assetsDir, engine::Graphics::fromEnvironment()),
+          options_(options),
+          frames_(frames) {}
 
     // Draws the frame just run and shows it. A scene built at the end of the frame has not
     // started yet (its cameras are not placed, its panels not set up): its first picture waits

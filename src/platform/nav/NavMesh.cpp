@@ -372,7 +372,7 @@ bool NavMesh::build(const NavMeshGeometry& geometry, const NavMeshDef& requested
                                                  0, nullptr))) {
             return fail("Detour could not add a tile" + where);
         }
-        tile.data.release();  // the mesh owns it now
+        static_cast<void>(tile.data.release());  // the mesh owns it now
         detour->polygonCount += tile.polygons;
     }
     if (detour->polygonCount == 0) {
@@ -459,9 +459,8 @@ std::optional<std::string> NavMesh::load(std::span<const unsigned char> bytes) {
     if (header.format != expected.format || header.detourVersion != expected.detourVersion ||
         header.polyRefBytes != expected.polyRefBytes)
         return "saved by another version of the game";
-    if (header.params.maxTiles <= 0 || header.params.maxTiles > (1 << 14) ||
-        header.tileCount < 0 || header.tileCount > header.params.maxTiles ||
-        header.polygonCount <= 0)
+    if (header.params.maxTiles <= 0 || header.params.maxTiles > (1 << 14) || header.tileCount < 0 ||
+        header.tileCount > header.params.maxTiles || header.polygonCount <= 0)
         return "its counts are out of range";
     auto detour = std::make_unique<Detour>();
     if (!detour->mesh || dtStatusFailed(detour->mesh->init(&header.params)))
@@ -485,10 +484,9 @@ std::optional<std::string> NavMesh::load(std::span<const unsigned char> bytes) {
         if (!data) return "out of memory for the mesh";
         std::memcpy(data.get(), bytes.data() + at, static_cast<std::size_t>(size));
         at += static_cast<std::size_t>(size);
-        if (dtStatusFailed(
-                detour->mesh->addTile(data.get(), size, DT_TILE_FREE_DATA, 0, nullptr)))
+        if (dtStatusFailed(detour->mesh->addTile(data.get(), size, DT_TILE_FREE_DATA, 0, nullptr)))
             return "Detour refused a tile";
-        data.release();  // the mesh owns it now
+        static_cast<void>(data.release());  // the mesh owns it now
         polygons += tileHeader.polyCount;
     }
     if (at != bytes.size()) return "more bytes than tiles";
@@ -518,8 +516,7 @@ std::optional<Vec3> NavMesh::nearestPoint(Vec3 point, Vec3 halfExtents) const {
     return toVec3(nearest);
 }
 
-std::optional<Vec3> NavMesh::nearestPoint(Vec3 point, Vec3 halfExtents,
-                                          NavPolygon& polygon) const {
+std::optional<Vec3> NavMesh::nearestPoint(Vec3 point, Vec3 halfExtents, NavPolygon& polygon) const {
     if (!detour_) return std::nullopt;
     // The search takes the first polygon it meets that the point lies over within the agents'
     // climb: on a mesh of one layer that is the remembered one, and its height is the answer.
