@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -75,6 +76,10 @@ public:
         return true;
     }
 
+    // Keys taken before the game sees them (a replay's controls while one is watched): returns
+    // whether it took the key.
+    std::function<bool(SDL_Keycode)> takesKey;
+
 private:
     void handle(const SDL_Event& e) {
         switch (e.type) {
@@ -87,7 +92,7 @@ private:
                 if (e.window.event == SDL_WINDOWEVENT_LEAVE) input_.mouseLeft();
                 break;
             case SDL_KEYDOWN:
-                key(e.key, true);
+                if (!(takesKey && !e.key.repeat && takesKey(e.key.keysym.sym))) key(e.key, true);
                 break;
             case SDL_KEYUP:
                 key(e.key, false);

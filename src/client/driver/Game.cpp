@@ -129,6 +129,12 @@ bool Game::playReplay(replay::Replay replay) {
     return false;
 }
 
+bool Game::seekReplay(std::uint32_t frame) {
+    if (!player_ || !player_->begin()) return false;
+    while (player_->framesPlayed() < frame && !player_->done()) this->frame();
+    return true;
+}
+
 void Game::stopReplay() {
     player_.reset();
     recorder_.pause(false);

@@ -50,6 +50,9 @@ public:
     // stopReplay() ends it and gives the player's saved keys back.
     bool playReplay(replay::Replay replay);
     void stopReplay();
+    // The watcher's jump: the replay under way played again from its start to `frame` (or its
+    // end), headless, as fast as the frames run; false when its scene cannot be built.
+    bool seekReplay(std::uint32_t frame);
     replay::ReplayPlayer* replayPlayer() { return player_.get(); }
     replay::ReplayRecorder& recorder() { return recorder_; }
 

@@ -115,6 +115,22 @@ TEST_F(ReplayTest, AWonLevelIsKeptAsItsBestAndLastRunAndPlaysBackOnAStoreOfItsOw
     EXPECT_EQ(engine::log().count("replay: level 10 recorded"), 1);
 }
 
+TEST_F(ReplayTest, AJumpBackOrAheadLandsOnTheFrameAndPlaysOnToTheSameFinish) {
+    playLevel();
+    const replay::Replay best = *read(ReplayRecorder::bestFile(folder(), kLevel));
+    ASSERT_TRUE(game_->playReplay(best));
+    const std::uint32_t middle = best.finish.frame / 2;
+    ASSERT_TRUE(game_->seekReplay(middle + 200));
+    const std::uint64_t ahead = engine::sceneHash(game_->world());
+    ASSERT_TRUE(game_->seekReplay(middle));  // back
+    EXPECT_EQ(game_->replayPlayer()->framesPlayed(), middle);
+    for (int i = 0; i < 200; ++i) game_->frame();
+    EXPECT_EQ(engine::sceneHash(game_->world()), ahead);
+    while (!game_->replayPlayer()->done()) game_->frame();
+    EXPECT_TRUE(game_->replayPlayer()->matches());
+    game_->stopReplay();
+}
+
 TEST_F(ReplayTest, WhileAReplayPlaysOnlyItsOwnClicksReachTheButtons) {
     playLevel();
     ASSERT_TRUE(game_->playReplay(*read(ReplayRecorder::bestFile(folder(), kLevel))));
