@@ -16,6 +16,7 @@ namespace engine {
 
 class SceneObject;
 class Component;
+struct TypeInfo;
 
 namespace detail {
 // A slot of the current world's table of objects or of components.
@@ -49,12 +50,14 @@ inline Component* resolveComponent(std::uint32_t index, std::uint32_t generation
 }
 std::string typeNameOf(std::type_index type);  // registered name, or the C++ name
 
-// Its address names a component class: every component carries the tag of its own class, so a
-// handle or a lookup that asks for exactly that class answers with one load and one compare.
+// The registered type of class T, set when T is registered: a handle or a lookup that asks for
+// exactly a component's own class answers by comparing the component's type with it.
+template <class T>
+inline const TypeInfo* typeOf = nullptr;
+// Its address names a class asked for through a base (a BoxCollider as a Collider), for the slow
+// answer: tested once per pair of classes and kept with the component's type.
 template <class T>
 inline constexpr char kindTag = 0;
-// The slow answer, for a class asked for through a base (a BoxCollider as a Collider): tested once
-// per pair of classes and kept with the component's type.
 bool isKindOf(const Component& c, const void* kind, bool (*test)(const Component&));
 
 // The component as a T, or null.
@@ -64,7 +67,7 @@ T* componentAs(C* c) {
         return c;
     } else {
         if (!c) return nullptr;
-        if (c->kind() == &kindTag<T>) return static_cast<T*>(c);
+        if (&c->type() == typeOf<std::remove_const_t<T>>) return static_cast<T*>(c);
         if constexpr (std::is_final_v<T>) return nullptr;
         return isKindOf(*c, &kindTag<T>,
                         [](const C& x) { return dynamic_cast<const T*>(&x) != nullptr; })

@@ -223,8 +223,7 @@ struct TypeInfo {
     std::vector<SequenceInfo> sequences;
     std::function<std::unique_ptr<Component>()> create;
     std::function<bool(const Component&)> isInstance;  // true for this type and types derived from it
-    const void* kind = nullptr;                         // detail::kindTag<T>
-    // What detail::isKindOf found for this type, by the kind asked for.
+    // What detail::isKindOf found for this type, by the class asked for (its detail::kindTag).
     mutable std::vector<std::pair<const void*, bool>> kindAnswers;
     bool hasUpdate = false;      // overrides the every-frame hook
     bool hasLateUpdate = false;  // overrides the late hook
@@ -387,13 +386,14 @@ const TypeInfo& Registry::add(std::string name) {
     info->type = typeid(T);
     info->create = [] { return std::make_unique<T>(); };
     info->isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
-    info->kind = &detail::kindTag<T>;
     // A type has the hook when it (or a base between it and Component) declares its own.
     info->hasUpdate = !std::is_same_v<decltype(&T::update), void (Component::*)()>;
     info->hasLateUpdate = !std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>;
     TypeBuilder<T> builder(*info);
     T::reflect(builder);
-    return insert(std::move(info));
+    const TypeInfo& inserted = insert(std::move(info));
+    detail::typeOf<T> = &inserted;
+    return inserted;
 }
 
 }  // namespace engine

@@ -145,7 +145,6 @@ Ref<Component> World::addComponent(Ref<SceneObject> objectRef, const TypeInfo& t
     Component& c = *slot.target;
     c.object_ = objectRef;
     c.type_ = &type;
-    c.kind_ = type.kind;
     c.index_ = index;
     c.generation_ = slot.generation;
     c.order_ = nextOrder_++;

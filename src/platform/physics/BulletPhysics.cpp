@@ -73,7 +73,7 @@ void BulletPhysics::colliderActivated(Collider& c) {
     if (shape.collider.isNull()) {
         shape.collider = c.self<Collider>();
         shape.object = c.objectRef();
-        shape.kind = c.kind() == &detail::kindTag<SphereCollider> ? ShapeKind::Sphere : ShapeKind::Box;
+        shape.kind = &c.type() == detail::typeOf<SphereCollider> ? ShapeKind::Sphere : ShapeKind::Box;
         shapesOf(shape.object).push_back(idOf(c));
     }
     shape.active = true;
