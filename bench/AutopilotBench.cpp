@@ -1,7 +1,10 @@
 // The whole game played by the autopilot, headless, from an empty store through every menu:
-// how many times faster than real time it runs (game time over wall time).
+// how many times faster than real time it runs (game time over wall time), and the process's
+// peak memory (the game's own when this bench runs alone: --benchmark_filter=Autopilot).
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 
@@ -31,6 +34,9 @@ void BM_AutopilotWholeGame(benchmark::State& state) {
     state.counters["times_real_time"] = gameSeconds / wallSeconds;
     state.counters["game_seconds"] = gameSeconds / static_cast<double>(state.iterations());
     state.counters["won"] = won ? 1 : 0;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;  // kilobytes on Linux
     engine::log().setEcho(true);
 }
 BENCHMARK(BM_AutopilotWholeGame)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);

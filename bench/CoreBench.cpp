@@ -144,7 +144,7 @@ void BM_FrameLoop(benchmark::State& state) {
         resumes ? static_cast<double>(allocations) / static_cast<double>(resumes) : 0.0;
 }
 BENCHMARK(BM_FrameLoop)
-    ->ArgsProduct({{1000, 10000}, {0, 1}})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
     ->ArgNames({"objects", "sequence"})
     ->Unit(benchmark::kMicrosecond);
 

@@ -2,7 +2,9 @@
 // Components: the behaviour attached to scene objects. The engine calls their hooks in the frame
 // order of World::frame; every hook call is guarded, so a fault ends that hook with a log line.
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,17 @@ struct Value;
 class Component {
 public:
     virtual ~Component() = default;
+
+    // Components come from blocks of their size, so that those made one after another (a scene's,
+    // a level's) lie side by side in memory and the every-frame passes walk it in order.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+    static void* operator new(std::size_t size, std::align_val_t alignment) {
+        return ::operator new(size, alignment);
+    }
+    static void operator delete(void* p, std::size_t, std::align_val_t alignment) noexcept {
+        ::operator delete(p, alignment);
+    }
 
     // Hooks. `created` runs when the object is first active after load (singletons claim or give
     // up their instance there); `started` once, before the first every-frame call.
@@ -39,7 +52,6 @@ public:
         return Ref<T>(index_, generation_);
     }
     const TypeInfo& type() const { return *type_; }
-    const void* kind() const { return kind_; }  // detail::kindTag of its own class
     std::string describe() const;  // "GameManager on MainScene/GameManager", for log lines
 
     bool enabled() const { return enabled_; }
@@ -68,7 +80,6 @@ private:
     bool started_ = false;
     bool active_ = false;  // last activity reported through activated()/deactivated()
     bool dead_ = false;    // being freed at the end of the frame
-    const void* kind_ = nullptr;
     Ref<SceneObject> object_;
     const TypeInfo* type_ = nullptr;
     std::uint32_t index_ = 0;

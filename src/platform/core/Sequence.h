@@ -12,11 +12,19 @@
 // resuming it allocates nothing.
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
 
 namespace engine {
+
+namespace detail {
+// Memory from blocks of one size, handed out in address order (Component.cpp): components and the
+// frames of their sequences, so that a frame's passes walk them in the order they were made.
+void* takeBlock(std::size_t size);
+void giveBlock(void* p, std::size_t size) noexcept;
+}  // namespace detail
 
 struct SequenceWait {
     double until = 0;          // game time at which a timed wait ends
@@ -28,6 +36,11 @@ public:
     struct promise_type {
         SequenceWait wait;
         std::exception_ptr error;
+
+        static void* operator new(std::size_t size) { return detail::takeBlock(size); }
+        static void operator delete(void* p, std::size_t size) noexcept {
+            detail::giveBlock(p, size);
+        }
 
         Sequence get_return_object() { return Sequence(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
