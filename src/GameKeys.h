@@ -48,6 +48,9 @@ inline constexpr const char* kEffectsVolume = "settings.effectsVolume";        /
 inline constexpr const char* kSteerSensitivity = "settings.steerSensitivity";  // 50..200; 100
 inline constexpr const char* kStreetLife = "settings.streetLife";  // 0 none, 1 light, 2 busy; 1
 inline constexpr const char* kGhost = "settings.ghost";  // the best run's ghost: 1 on, 0 off; on
+// Whether the player has watched the cut scene on that object path to its hand-over once: 1;
+// absent, never. Kept like the settings, so that no reset brings an unskippable scene back.
+inline std::string cutSceneSeenKey(const std::string& path) { return "settings.seen." + path; }
 // Kept by the engine's own components under these names: engine::kCameraViewKey
 // ("settings.camera", the driving camera's view) and engine::kMiniMapZoomKey
 // ("settings.minimapZoom").

@@ -8,7 +8,10 @@ using namespace engine;
 
 namespace {
 Animator& fader() { return levelManager().animator.get(); }
+Ref<CutScene> gPlaying;
 }  // namespace
+
+Ref<CutScene> CutScene::playing() { return gPlaying; }
 
 void CutScene::reflect(TypeBuilder<CutScene>& t) {
     t.field("cutSceneCamera", &CutScene::cutSceneCamera)
@@ -33,6 +36,7 @@ void CutScene::reflect(TypeBuilder<CutScene>& t) {
 }
 
 void CutScene::started() {
+    gPlaying = self<CutScene>();
     mainCamera->setActive(false);
     startSequence("SceneOff");
 }

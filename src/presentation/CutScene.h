@@ -30,6 +30,9 @@ public:
     void started() override;
     void update() override;
 
+    // The cut scene started last (one plays at a time), or an empty handle.
+    static engine::Ref<CutScene> playing();
+
     // The hand-over: the fade, instruction, pick-up and drop-off branches, in that order. A cut
     // scene that picks up a passenger switches its own object off only after every branch has
     // run, so that a drop-off branch after it still clears the screen.

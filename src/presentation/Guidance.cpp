@@ -8,6 +8,7 @@
 #include "level/Manager.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/ui/Canvas.h"
 #include "platform/vehicle/DrivingCamera.h"
 #include "platform/vehicle/DrivingControls.h"
 
@@ -95,7 +96,13 @@ int Guidance::findObjective(Vec3 from, const engine::GroundBox& body) {
 }
 
 void Guidance::lateUpdate() {
-    if (!engine::DrivingControls::shown() || !GameManager::Instance) {
+    const bool driving = engine::DrivingControls::shown() && GameManager::Instance;
+    // The whole driving screen goes with the controls: under cut scenes and panels nothing of it
+    // shows or takes a press.
+    if (Ref<engine::Canvas> canvas = object().getComponent<engine::Canvas>();
+        canvas && canvas->enabled() != driving)
+        canvas->setEnabled(driving);
+    if (!driving) {
         hide();
         return;
     }

@@ -1,8 +1,9 @@
 #pragma once
 // What tells the player where to go: an arrow floating over the bus that turns to point at the
 // objective (the nearest zone the bus must enter next), the straight distance to it, and the
-// bus's speed. It sits on the driving screen and shows while the driving controls do, so that
-// cut scenes, boarding scenes and panels hide it as they hide the controls. The arrow is built
+// bus's speed. It sits on the driving screen's canvas and shows it while the driving controls
+// show, so that cut scenes, boarding scenes and panels hide the whole screen as they hide the
+// controls. The arrow is built
 // here from plain shapes, above the roof in the chase views and ahead of the windscreen in the
 // driver's seat, where the roof is out of sight.
 

@@ -6,6 +6,7 @@
 #include "presentation/BusWheel.h"
 #include "presentation/Cabin.h"
 #include "presentation/CutScene.h"
+#include "presentation/CutSceneSkip.h"
 #include "presentation/CutSceneMan.h"
 #include "presentation/Guidance.h"
 #include "presentation/Patrol.h"
@@ -18,6 +19,7 @@
 void registerPresentationTypes() {
     engine::Registry& r = engine::registry();
     r.add<CutScene>("CutScene");
+    r.add<CutSceneSkip>("CutSceneSkip");
     r.add<CutSceneMan>("CutSceneMan");
     r.add<T_Text>("T_Text");
     r.add<TransformRigidBody>("TransformRigidBody");

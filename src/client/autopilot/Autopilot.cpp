@@ -50,7 +50,8 @@ void Autopilot::Play::frame() {
     // An ad opened in this frame; the game stands still under it from the next frame on.
     const bool covered = static_cast<bool>(engine::fullScreenAd());
     if (clickPause == 0 && !covered &&
-        (click(Role::CloseInstruction) || click(Role::Next) || click(Role::Play) || clickLevel()))
+        (click(Role::CloseInstruction) || click(Role::Next) || click(Role::Play) || clickLevel() ||
+         click(Role::SkipCutScene)))
         return;
     if (gm && GameManager::isMissionLevel(gm->lvl) && !won) drive(*gm, covered);
     if (clock - lastHeadway > kStuckAfter) pilot.finish(Outcome::Stuck, stuckReport(gm));

@@ -71,6 +71,7 @@ private:
 
     bool enabled_ = false;
     bool started_ = false;
+    bool throttled_ = false;  // the first throttle of the run is logged
     Outcome outcome_ = Outcome::Playing;
     std::string report_;
     std::vector<int> levelsWon_;

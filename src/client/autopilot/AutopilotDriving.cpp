@@ -248,6 +248,11 @@ void Autopilot::Play::drive(GameManager& gm, bool covered) {
     axes.steer =
         std::clamp(axes.steer / std::max(engine::input().steerSensitivity(), 0.01f), -1.0f, 1.0f);
     engine::input().setDriving(axes);
+    if (axes.throttle > 0 && !pilot.throttled_) {
+        pilot.throttled_ = true;  // how soon a player drives: from the launch, in real time
+        engine::log().info("autopilot: first throttle " +
+                           std::to_string(engine::world().time().realTime) + " s after the start");
+    }
     if (follower->remaining() < best - kHeadway) {
         best = follower->remaining();
         headway();

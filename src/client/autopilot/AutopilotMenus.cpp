@@ -1,6 +1,6 @@
 // The autopilot's menus: the buttons of the screen, and which one a player presses next (play in
 // the main menu, the highest open level, the close buttons of instruction panels, next on the
-// success panel).
+// success panel, the skip of a cut scene seen before).
 
 #include <algorithm>
 #include <optional>
@@ -65,6 +65,7 @@ std::optional<Role> Autopilot::Play::roleOf(const engine::Button& b) {
         {"CLManager", "LevelSelect", Role::LevelSelect},
         {"GameManager", "closeInstructionPanel", Role::CloseInstruction},
         {"GameManager", "nextLevel", Role::Next},
+        {"CutSceneSkip", "Skip", Role::SkipCutScene},
     };
     for (const Binding& k : kBindings)
         if (b.targetType == k.type && b.op == k.op) return k.role;

@@ -246,8 +246,14 @@ void DesktopInput::moveFocus(FocusMove move) {
 void DesktopInput::activateFocus() {
     if (!focusable(focused_)) {
         focused_ = {};
-        moveFocus(FocusMove::Next);
-        return;
+        // With one button on screen there is nothing to choose: Enter presses it (a cut scene's
+        // skip); otherwise the first press picks the main action.
+        const std::vector<Target> targets = focusTargets();
+        if (targets.size() != 1) {
+            moveFocus(FocusMove::Next);
+            return;
+        }
+        focused_ = targets.front().button;
     }
     const std::optional<engine::ScreenRect> r =
         engine::screenRect(focused_->object(), windowW_, windowH_);

@@ -127,6 +127,12 @@ void Component::stopSequence(std::string_view name) { world().stopSequence(*this
 
 void Component::stopAllSequences() { world().stopSequence(*this, {}); }
 
+bool Component::sequenceRunning(std::string_view name) const {
+    return world().sequenceRunning(*this, name);
+}
+
+bool Component::finishSequence(std::string_view name) { return world().finishSequence(*this, name); }
+
 void Component::invoke(std::string_view op, double delay) { world().invoke(self(), op, delay); }
 
 }  // namespace engine

@@ -68,6 +68,9 @@ public:
     void startSequence(std::string_view name, const Value& argument);
     void stopSequence(std::string_view name);
     void stopAllSequences();
+    bool sequenceRunning(std::string_view name) const;
+    // The rest of the sequence at once (World::finishSequence).
+    bool finishSequence(std::string_view name);
 
     // Calls an operation of this component by name after `delay` seconds of game time.
     void invoke(std::string_view op, double delay);

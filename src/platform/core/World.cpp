@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "platform/core/Component.h"
 #include "platform/core/SceneObject.h"
@@ -474,6 +475,34 @@ void World::stopSequence(Component& owner, std::string_view name) {
         const RunningSequence& s = sequences_[i];
         if (s.owner == owner.self() && (name.empty() || s.name == name)) endSequence(i);
     }
+}
+
+bool World::sequenceRunning(const Component& owner, std::string_view name) const {
+    for (const RunningSequence& s : sequences_)
+        if (!s.over && s.owner == owner.self() && s.name == name) return true;
+    return false;
+}
+
+bool World::finishSequence(Component& owner, std::string_view name) {
+    auto find = [&]() -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < sequences_.size(); ++i)
+            if (!sequences_[i].over && sequences_[i].owner == owner.self() &&
+                sequences_[i].name == name)
+                return i;
+        return std::nullopt;
+    };
+    if (!find()) return false;
+    // A sequence that never ends (a loop of waits) is left running after this many steps.
+    constexpr int kMaxSteps = 10000;
+    for (int n = 0; n < kMaxSteps; ++n) {
+        const std::optional<std::size_t> i = find();
+        if (!i || time_.timeScale == 0 || !owner.object().activeInHierarchy_) return true;
+        stepSequence(owner, sequences_[*i].sequence.handle());
+        afterStep(*i);
+    }
+    log().error(owner.describe() + ": sequence " + std::string(name) + " still runs after " +
+                std::to_string(kMaxSteps) + " steps at once; left to run in time");
+    return true;
 }
 
 std::size_t World::runningSequences() const {

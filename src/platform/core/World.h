@@ -116,6 +116,12 @@ public:
     // --- Timed sequences (usually through Component::startSequence) ---
     void startSequence(Component& owner, Sequence sequence, std::string_view name);
     void stopSequence(Component& owner, std::string_view name);
+    bool sequenceRunning(const Component& owner, std::string_view name) const;
+    // Runs the rest of the owner's sequence of that name at once: step after step in order, each
+    // wait taken as over, so that what it leaves is what its end would leave. Stops early, the
+    // sequence waiting on as usual, when a step stops the game's time (a panel that waits for the
+    // player) or ends the owner's object; false when no such sequence runs.
+    bool finishSequence(Component& owner, std::string_view name);
     std::size_t runningSequences() const;
 
     // --- Services ---

@@ -1,5 +1,6 @@
 #include "platform/ui/Button.h"
 
+#include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 
 namespace engine {
@@ -18,6 +19,9 @@ bool Button::acceptsClicks() const {
     for (Ref<SceneObject> o = objectRef(); o; o = o->parent()) {
         Ref<CanvasGroup> group = o->getComponent<CanvasGroup>();
         if (group && group->enabled() && !group->interactable) return false;
+        // A switched-off canvas hides its tree, and what is not shown takes no click.
+        if (Ref<Canvas> canvas = o->getComponent<Canvas>(); canvas && !canvas->enabled())
+            return false;
     }
     return true;
 }

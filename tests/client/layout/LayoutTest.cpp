@@ -3,7 +3,8 @@
 // script from a fresh store) and laid out at every shape; it fails when
 //   - two drawn elements overlap, neither being the other's container: an ancestor in the UI
 //     tree; a plain picture drawn under the other and holding it whole (a frame); a backdrop, a
-//     picture reaching across the window that what lies on it is drawn on (one covering the
+//     picture reaching across the window that what lies on it is drawn on, or an unseen button
+//     over the whole window that a tap anywhere presses (a picture covering the
 //     whole window hides what was drawn before it, and a solid picture what it holds whole);
 //   - a text does not fit its box at the size it is drawn (more lines than its height holds, a
 //     line wider than the box, a word broken in two);
@@ -92,6 +93,10 @@ const ScreenState kStates[] = {
      "prefs set SavedLevel 3\nload LevelSelector\nframes 2\nclick Canvas/Reset\nframes 1\n"},
     {"garage", "prefs set TotalMoney 1234\nload Inapp\nframes 2\n"},
     {"garageVideo", "load Inapp\nframes 2\nclick MainCanvas/Next\nclick MainCanvas/Buy\nframes 1\n"},
+    {"cutScene", "prefs set SavedLevel 1\nprefs set Level 2\nload MainScene\nrun 2\n"},
+    {"cutSceneSkip",
+     "prefs set settings.seen.CutScenes/CutScene2 1\nprefs set SavedLevel 1\nprefs set Level 2\n"
+     "load MainScene\nuntil-active SkipCanvas/Skip 3\n"},
     {"instruction", "prefs set Level 4\nprefs set SavedLevel 3\nload MainScene\n"
                     "until-active Panels/InstructionPanel 20\n"},
     LEVEL_HUD(1),
@@ -210,8 +215,12 @@ protected:
             const ScreenRect& r = e.rect;
             const bool wide = r.x <= kHair && r.x + r.width >= shape.width - kHair;
             const bool tall = r.y <= kHair && r.y + r.height >= shape.height - kHair;
-            const bool backdrop = !o.getComponent<engine::Button>() && image && (wide || tall);
-            const bool coversAll = backdrop && wide && tall;
+            // A tap-anywhere layer (an unseen button over the whole window) is one too.
+            const bool unseen = !image || image->color.a * chain.alpha <= 0.01f;
+            const bool backdrop = o.getComponent<engine::Button>()
+                                      ? unseen && wide && tall
+                                      : image && (wide || tall);
+            const bool coversAll = backdrop && wide && tall && !unseen;
             if (coversAll) ++layer;
             const bool frame = image && !text && !map && !o.getComponent<engine::Button>();
             const bool opaque = frame && chain.alpha * image->color.a >= 0.95f;

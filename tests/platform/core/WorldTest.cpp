@@ -207,6 +207,46 @@ TEST_F(Sequences, AFaultEndsTheSequenceWithOneLogLineAndEarlierStepsStayDone) {
         << log().lines().back().text;
 }
 
+// Finishing a sequence runs its remaining steps in this call, in order, each wait taken as over;
+// a step that stops the game's time leaves the rest to run in time; one that never ends is cut
+// off with one error line.
+TEST_F(Sequences, FinishedAtOnceTheyRunTheirStepsInOrderUntilTimeStops) {
+    Probe& p = probe(make("O"), "p");
+    p.script = [](Probe& self) -> Sequence {
+        for (int i = 1; i <= 3; ++i) {
+            co_await seconds(10);
+            trace().push_back("step" + std::to_string(i) + " at " +
+                              std::to_string(static_cast<int>(world().time().frame)));
+        }
+        world().setTimeScale(0);  // a panel that waits for the player
+        co_await seconds(1);
+        trace().push_back("after the panel");
+        (void)self;
+    };
+    p.onStarted = [](Probe& self) { self.startSequence("Script"); };
+    frames(2);
+    EXPECT_FALSE(p.finishSequence("Count")) << "not running";
+    ASSERT_TRUE(p.sequenceRunning("Script"));
+    EXPECT_TRUE(p.finishSequence("Script"));
+    EXPECT_EQ(traced("step"), (std::vector<std::string>{"step1 at 2", "step2 at 2", "step3 at 2"}));
+    EXPECT_TRUE(p.sequenceRunning("Script")) << "waits on behind the panel";
+    frames(120);
+    EXPECT_TRUE(traced("after").empty());
+    w.setTimeScale(1);
+    frames(61);
+    EXPECT_EQ(traced("after"), std::vector<std::string>{"after the panel"});
+    EXPECT_FALSE(p.sequenceRunning("Script"));
+
+    p.onStarted = nullptr;
+    p.script = [](Probe&) -> Sequence {
+        while (true) co_await seconds(1);
+    };
+    p.startSequence("Script");
+    EXPECT_TRUE(p.finishSequence("Script"));
+    EXPECT_TRUE(p.sequenceRunning("Script"));
+    EXPECT_EQ(log().errorCount(), 1);
+}
+
 // Notes `name` after each of `rounds` waits of `wait` seconds.
 Sequence noteAfterWaits(std::string name, double wait, int rounds) {
     for (int i = 0; i < rounds; ++i) {

@@ -50,7 +50,7 @@ void walk(const engine::Ref<engine::SceneObject>& root, Fn&& fn) {
 bool alive(const engine::Ref<engine::SceneObject>& r);
 
 // What a button the autopilot presses does.
-enum class Role { Play, LevelSelect, CloseInstruction, Next };
+enum class Role { Play, LevelSelect, CloseInstruction, Next, SkipCutScene };
 
 struct Clickable {
     engine::Ref<engine::Button> button;
