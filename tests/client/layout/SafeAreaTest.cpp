@@ -7,7 +7,8 @@
 // Checked: every object under a scene's canvases, shown or not (panels and popups are hidden at
 // load), that carries a button, a text or a picture. Exempt are backdrops: pictures without a
 // button that reach from one edge of the window to the other (the fader, the dark backdrop behind
-// the panels, the cut scenes' letterbox bars, background pictures); what lies on them is checked.
+// the panels, the cut scenes' letterbox bars, background pictures) and unseen buttons over the
+// whole window (a tap anywhere skips a cut scene); what lies on them is checked.
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,10 @@ bool isBackdrop(const SceneObject& o, const ScreenRect& r, const WindowShape& sh
     constexpr float kEdge = 0.5f;
     const bool wide = r.x <= kEdge && r.x + r.width >= shape.width - kEdge;
     const bool tall = r.y <= kEdge && r.y + r.height >= shape.height - kEdge;
-    return !o.getComponent<engine::Button>() && o.getComponent<engine::Image>() && (wide || tall);
+    const Ref<engine::Image> image = o.getComponent<engine::Image>();
+    // A tap-anywhere layer: an unseen button over the whole window (a cut scene's skip).
+    if (o.getComponent<engine::Button>()) return wide && tall && (!image || image->color.a <= 0);
+    return image && (wide || tall);
 }
 
 bool isChecked(const SceneObject& o) {

@@ -138,9 +138,11 @@ TEST_F(ReplayTest, WhileAReplayPlaysOnlyItsOwnClicksReachTheButtons) {
     engine::Ref<engine::Button> close;
     for (int i = 0; i < kFrameLimit && !close; ++i) {
         game_->frame();
-        const GameManager* gm = GameManager::Instance.tryGet();
-        if (gm && gm->instructionBtn && gm->instructionBtn->acceptsClicks())
-            close = gm->instructionBtn;
+        const engine::Ref<engine::SceneObject> o =
+            engine::world().findPath("Panels/InstructionPanel/CloseButton");
+        const engine::Ref<engine::Button> b =
+            o ? o->getComponent<engine::Button>() : engine::Ref<engine::Button>{};
+        if (b && b->acceptsClicks()) close = b;
     }
     ASSERT_TRUE(close);
     EXPECT_FALSE(close->click());
