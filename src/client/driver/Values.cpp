@@ -123,6 +123,8 @@ Value fromJson(const json& j, const FieldType& type) {
         case FieldType::Asset:
             if (j.is_null()) return engine::AssetValue{type.assetKind, ""};
             if (!j.is_string()) notA(j, type);
+            if (!engine::isAssetName(j.get_ref<const std::string&>()))
+                throw BadScript(engine::notAnAssetName(j.get_ref<const std::string&>(), type.assetKind));
             return engine::AssetValue{type.assetKind, j.get<std::string>()};
         case FieldType::Array: {
             if (!j.is_array()) notA(j, type);

@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "platform/core/Log.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/core/Reflection.h"
 
 namespace engine {
 
@@ -58,11 +60,19 @@ void reportUnreadable(const AudioClip& clip, const std::string& source,
                   "' cannot be read from " + file.string() + " (" + Mix_GetError() +
                   "); it stays silent");
 }
+
+// A clip's name that is no name (a path out of the sounds folder) opens nothing.
+bool refusesName(const AudioClip& clip, const std::string& source) {
+    if (isAssetName(clip.name)) return false;
+    log().warning("sound: " + notAnAssetName(clip.name, AudioClip::kAssetKind) + " (played by '" +
+                  source + "'); it stays silent");
+    return true;
+}
 }  // namespace
 
 Mix_Chunk* SdlMixer::chunk(const AudioClip& clip, const std::string& source) {
     auto [it, inserted] = chunks_.try_emplace(clip.name, nullptr);
-    if (inserted) {
+    if (inserted && !refusesName(clip, source)) {
         const std::filesystem::path file = clip.fileIn(soundsDir_);
         // The file is closed here rather than by SDL_mixer, which leaks it when it cannot
         // make out the format.
@@ -77,7 +87,7 @@ Mix_Chunk* SdlMixer::chunk(const AudioClip& clip, const std::string& source) {
 
 Mix_Music* SdlMixer::stream(const AudioClip& clip, const std::string& source) {
     auto [it, inserted] = streams_.try_emplace(clip.name, nullptr);
-    if (inserted) {
+    if (inserted && !refusesName(clip, source)) {
         const std::filesystem::path file = clip.fileIn(soundsDir_);
         it->second = Mix_LoadMUS(file.string().c_str());
         if (!it->second) reportUnreadable(clip, source, file);

@@ -28,7 +28,8 @@
 // [r, g, b] or "#rrggbb" / "#rrggbbaa"; scene object: a path from the scene root
 // ("Canvas/FailPanel"), or relative to the object carrying the component ("./Body", "../Door"),
 // or null; component: the path of the object carrying it (its first component of the field's
-// type); sprite or sound: its name, or null; arrays: a JSON array of those. References may point
+// type); sprite or sound: its name, or null (a name like a scene's, never a path: the file of
+// that name in its folder of the assets); arrays: a JSON array of those. References may point
 // forward: they are resolved once the whole tree is known.
 //
 // Numbers are finite, fit a float, and lie in the range their field declares with its

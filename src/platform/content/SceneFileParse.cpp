@@ -529,8 +529,12 @@ private:
             }
             case FieldType::Asset:
                 if (j.is_null()) return plain(AssetValue{type.assetKind, ""});
-                return j.is_string() ? plain(AssetValue{type.assetKind, j.get<std::string>()})
-                                     : fail("the name of a " + type.assetKind + ", or null");
+                if (!j.is_string()) return fail("the name of a " + type.assetKind + ", or null");
+                if (!isAssetName(j.get_ref<const std::string&>())) {
+                    error(at, notAnAssetName(j.get_ref<const std::string&>(), type.assetKind));
+                    return std::nullopt;
+                }
+                return plain(AssetValue{type.assetKind, j.get<std::string>()});
             case FieldType::Array: {
                 if (!j.is_array()) return fail(type.describe() + " (a JSON array)");
                 s.kind = WrittenValue::List;

@@ -52,24 +52,11 @@ std::string SceneManager::resolveAlias(std::string_view name) {
     return it == aliases().end() ? std::string(name) : it->second;
 }
 
-bool SceneManager::isSceneName(std::string_view name) {
-    constexpr std::size_t kMaxLength = 64;
-    auto plain = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               c == '_' || c == '-';
-    };
-    return !name.empty() && name.size() <= kMaxLength &&
-           std::all_of(name.begin(), name.end(), plain);
-}
+bool SceneManager::isSceneName(std::string_view name) { return isAssetName(name); }
 
 namespace {
 std::string nameError(std::string_view name) {
-    constexpr std::size_t kShown = 80;
-    std::string shown;
-    for (char c : name.substr(0, kShown)) shown += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
-    if (name.size() > kShown) shown += "...";
-    return "'" + shown + "' is not a scene name (letters, digits, '_' and '-', at most 64; " +
-           "no paths): nothing loaded";
+    return notAnAssetName(name, "scene") + ": nothing loaded";
 }
 }  // namespace
 

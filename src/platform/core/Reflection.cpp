@@ -1,5 +1,6 @@
 #include "platform/core/Reflection.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/core/SceneObject.h"
@@ -102,6 +103,26 @@ std::string number(float f) {
     return buf;
 }
 }  // namespace
+
+bool isAssetName(std::string_view name) {
+    constexpr std::size_t kMaxLength = 64;
+    auto plain = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '-';
+    };
+    return !name.empty() && name.size() <= kMaxLength &&
+           std::all_of(name.begin(), name.end(), plain);
+}
+
+std::string notAnAssetName(std::string_view name, std::string_view kind) {
+    constexpr std::size_t kShown = 80;
+    std::string shown;
+    for (char c : name.substr(0, kShown)) shown += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+    if (name.size() > kShown) shown += "...";
+    const bool vowel = !kind.empty() && std::string_view("aeiou").find(kind[0]) != kind.npos;
+    return "'" + shown + "' is not " + (vowel ? "an " : "a ") + std::string(kind) +
+           " name (letters, digits, '_' and '-', at most 64; no paths)";
+}
 
 std::string formatValue(const Value& v) {
     struct Visitor {

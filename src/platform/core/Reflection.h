@@ -53,6 +53,12 @@ struct AssetValue {
     friend bool operator==(const AssetValue&, const AssetValue&) = default;
 };
 
+// The name of a file in a folder of the assets (a scene, a sprite, a sound), never a path:
+// letters, digits, '_' and '-', 1 to 64 of them.
+bool isAssetName(std::string_view name);
+// Why `name` is not the name of a `kind` ("sprite"): the start of it, and the rule.
+std::string notAnAssetName(std::string_view name, std::string_view kind);
+
 // A field's or argument's value in transit between scenes, scripts and components.
 struct Value;
 using ValueList = std::vector<Value>;

@@ -91,6 +91,13 @@ TEST_F(Values, TextThatIsNotOfTheTypeIsABadScript) {
         {"wrong element", FieldType::arrayOf(FieldType::Int), "[1, true]"},
         {"nothing", FieldType::Int, "   "},
         {"bad path", FieldType::Object, "Level//Spawn0"},
+        // Asset names are names within their folder: a path once opened any file with .png added.
+        {"sprite by absolute path", FieldType::asset("sprite"), "/etc/passwd"},
+        {"sprite out of its folder", FieldType::asset("sprite"), "../scenes/MainScene"},
+        {"sound in a sub-folder", FieldType::asset("audio"), "\"music/theme\""},
+        {"sprite with its extension", FieldType::asset("sprite"), "bus0.png"},
+        {"sprite array with a path", FieldType::arrayOf(FieldType::asset("sprite")),
+         R"(["bus0", "/tmp/x"])"},
     };
     for (const Case& c : cases) EXPECT_THROW(parseValue(c.text, c.type), BadScript) << c.name;
     EXPECT_THROW(parseValue("Nowhere", FieldType::Object), NotFound);

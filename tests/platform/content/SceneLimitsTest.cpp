@@ -363,6 +363,25 @@ TEST_P(BadNameTest, LoadsNothingAndSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(Names, BadNameTest, ::testing::ValuesIn(kBadNames),
                          testsupport::RowName());
 
+// Sprites and sounds are named like scenes: a name within their folder, never a path (a sprite
+// named by an absolute path once passed and the window opened that file with .png added).
+class BadAssetNameTest : public LimitsTest, public ::testing::WithParamInterface<BadName> {};
+
+TEST_P(BadAssetNameTest, IsRefusedWhereItIsWritten) {
+    const std::string name = engine::formatValue(engine::Value(GetParam().scene));  // as JSON
+    std::vector<engine::SceneError> errors =
+        refused(R"({"objects": [{"name": "A", "components": [{"type": "Actor", "icon": )" + name +
+                "}, {\"type\": \"Actor\", \"sound\": " + name + "}]}]}");
+    ASSERT_EQ(errors.size(), 2u) << joined(errors);
+    EXPECT_EQ(errors[0].location, "/objects/0/components/0/icon");
+    EXPECT_THAT(errors[0].reason, HasSubstr("is not a sprite name"));
+    EXPECT_EQ(errors[1].location, "/objects/0/components/1/sound");
+    EXPECT_THAT(errors[1].reason, HasSubstr("is not an audio name"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, BadAssetNameTest, ::testing::ValuesIn(kBadNames),
+                         testsupport::RowName());
+
 TEST_F(LimitsTest, ABadNameLeavesThePendingLoadAlone) {
     write(scenes.fileOf("Next-1_b"), R"({"objects": [{"name": "Depot"}]})");
     scenes.loadScene("Next-1_b");

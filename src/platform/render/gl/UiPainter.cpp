@@ -208,6 +208,10 @@ UiPainter::~UiPainter() {
 const UiPainter::Texture& UiPainter::sprite(const std::string& name) {
     auto [it, inserted] = sprites_.try_emplace(name);
     if (!inserted) return it->second;
+    if (!isAssetName(name)) {  // never a path out of the sprites folder
+        log().warning("ui: " + notAnAssetName(name, Sprite::kAssetKind) + "; drawn as a plain rectangle");
+        return it->second;
+    }
     const std::filesystem::path file = spritesDir_ / (name + ".png");
     int w = 0, h = 0, channels = 0;
     unsigned char* pixels = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
