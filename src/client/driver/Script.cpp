@@ -577,6 +577,7 @@ void ScriptRunner::set(Args& a) {
     Member member = parseMember(a.word("TYPE.FIELD"));
     const engine::FieldInfo& field = fieldOf(member);
     Value value = parseValue(a.text("VALUE (" + field.type.describe() + ")"), field.type);
+    checkRange(value, field.range);
     engine::Component& c = componentOn(*resolvePath(path), *member.type);
     game_.world().guarded(c, "set " + member.name, [&] { field.set(c, value); });
 }

@@ -168,6 +168,21 @@ Value parseValue(std::string_view text, const FieldType& type) {
     return fromJson(j, type);
 }
 
+void checkRange(const Value& v, const engine::FieldRange& range) {
+    auto check = [&](double x) {
+        if (!range.contains(x))
+            throw BadScript(formatNumber(x) + " is not a number " + range.describe());
+    };
+    if (const auto* f = std::get_if<float>(&v)) check(*f);
+    if (const auto* i = std::get_if<int>(&v)) check(*i);
+    if (const auto* p = std::get_if<engine::Vec3>(&v))
+        for (float x : {p->x, p->y, p->z}) check(x);
+    if (const auto* c = std::get_if<engine::Color>(&v))
+        for (float x : {c->r, c->g, c->b, c->a}) check(x);
+    if (const auto* list = std::get_if<engine::ValueList>(&v))
+        for (const Value& item : *list) checkRange(item, range);
+}
+
 bool sameValue(const Value& actual, const Value& expected) {
     const auto* a = &static_cast<const Value::variant&>(actual);
     const auto* e = &static_cast<const Value::variant&>(expected);

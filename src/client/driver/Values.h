@@ -15,6 +15,10 @@ namespace client {
 // object.
 engine::Value parseValue(std::string_view text, const engine::FieldType& type);
 
+// Throws BadScript unless every number of `v` (the parts of a vector or colour, the elements of an
+// array) lies in `range`, as a scene file's must: `set` gives a field nothing a scene could not.
+void checkRange(const engine::Value& v, const engine::FieldRange& range);
+
 // Whether `actual` reads as `expected`: floats (and vector and colour parts) within kTolerance,
 // references by the object they name, the rest exactly.
 bool sameValue(const engine::Value& actual, const engine::Value& expected);

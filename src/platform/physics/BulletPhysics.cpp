@@ -330,6 +330,7 @@ void BulletPhysics::build(std::uint64_t id, Shape& shape) {
         def.owner = objectId(rb.object());
         if (shape.primary) {
             Body& body = bodies_.at(idOf(rb));
+            body.lastSound = pose;
             body.pushed = {rb.mass,       rb.drag,        rb.angularDrag, rb.isKinematic,
                            rb.useGravity, rb.constraints, body.friction};
             def.mass = checked(rb, "mass", rb.mass, kSmallestMass, 1);
@@ -422,8 +423,8 @@ void BulletPhysics::writeBack() {
         Rigidbody* rb = body.rigidbody.tryGet();
         SceneObject* o = shape.object.tryGet();
         if (!shape.built || !shape.active || !rb || !o) continue;
-        const Pose p = physics_.pose(body.primary);
         SceneObject& root = rb->object();
+        const Pose p = soundPose(body, root);
         if (o == &root) {
             root.setPose(p.position, p.rotation);
         } else {
@@ -440,6 +441,33 @@ void BulletPhysics::writeBack() {
         shape.version = o->transformVersion();
         if (!shape.primary) physics_.setPose(id, poseOf(*o));
     }
+}
+
+namespace {
+bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+}  // namespace
+
+Pose BulletPhysics::soundPose(Body& body, const SceneObject& root) {
+    const Pose p = physics_.pose(body.primary);
+    const bool finiteState = finite(p.position) && std::isfinite(p.rotation.x) &&
+                             std::isfinite(p.rotation.y) && std::isfinite(p.rotation.z) &&
+                             std::isfinite(p.rotation.w) &&
+                             finite(physics_.linearVelocity(body.primary)) &&
+                             finite(physics_.angularVelocity(body.primary));
+    if (finiteState && p.position.y >= kFloor) {
+        // A falling body's place is no place to put it back: the last one before the fall is.
+        if (physics_.linearVelocity(body.primary).y > -kFalling) body.lastSound = p;
+        body.putBack = false;
+        return p;
+    }
+    physics_.putBack(body.primary, body.lastSound);
+    if (!body.putBack)
+        log().error("physics: '" + root.path() + "' " +
+                    (finiteState ? "fell out of the world"
+                                 : "went to a position or speed that is not a number") +
+                    "; put back at " + formatValue(Value(body.lastSound.position)) + ", at rest");
+    body.putBack = true;
+    return body.lastSound;
 }
 
 void BulletPhysics::deliverTriggers(const std::vector<TriggerBegin>& began) {

@@ -11,7 +11,9 @@
 // Each fixed step: rigid body settings and transforms set by code are pushed to the bodies,
 // step listeners run, the world steps, the poses of moving bodies are written back to their
 // objects, and triggers that began to overlap are delivered to the components of the trigger's
-// object with the entering collider's object. A static trigger does not report a static
+// object with the entering collider's object. A body whose pose or velocity is no longer finite,
+// or that has fallen kFloor below the world's origin, is put back where its last sound step
+// before any fall left it, at rest, with one log line naming it. A static trigger does not report a static
 // collider that was never moved (the ground under a bus stop zone); one moved by setting its
 // transform enters like any body.
 //
@@ -30,6 +32,9 @@ namespace engine {
 
 class BulletPhysics : public PhysicsService {
 public:
+    static constexpr float kFloor = -100;  // metres: a body lower than this has left the world
+    static constexpr float kFalling = 5;   // m/s downwards: a body this fast is falling
+
     void colliderActivated(Collider& c) override;
     void colliderDeactivated(Collider& c) override;
     void bodyActivated(Rigidbody& rb) override;
@@ -99,8 +104,10 @@ private:
         std::uint64_t primary = 0;  // the id of its physics body's shape; 0: none
         bool active = false;
         bool warnedEmpty = false;
+        bool putBack = false;  // put back in the last step, and said so
         float friction = 0.5f;
         Settings pushed;
+        Pose lastSound;  // its physics body's pose after the last step that left it sound
     };
 
     // Entries by id in one sorted array: every step walks all of them in id order, and entries
@@ -170,6 +177,9 @@ private:
     // transform was set.
     void pushTransform(std::uint64_t id, Shape& shape);
     void writeBack();
+    // The pose of a moving body after its step: where it is, or where its last sound step left
+    // it when this one did not, the body then put back there at rest.
+    Pose soundPose(Body& body, const SceneObject& root);
     void deliverTriggers(const std::vector<TriggerBegin>& began);
     Body& entryOf(Rigidbody& rb);
     // The built, enabled physics body of a rigid body, or 0.

@@ -392,6 +392,21 @@ void PhysicsWorld::setAngularVelocity(std::uint64_t id, Vec3 velocity) {
     body->rigid->setAngularVelocity(toBt(velocity) * body->rigid->getAngularFactor());
 }
 
+void PhysicsWorld::putBack(std::uint64_t id, const Pose& pose) {
+    Body* body = impl_->find(id, "putBack");
+    if (!body || !body->dynamic()) return;
+    btRigidBody& rb = *body->rigid;
+    rb.setLinearVelocity(btVector3(0, 0, 0));
+    rb.setAngularVelocity(btVector3(0, 0, 0));
+    rb.setInterpolationLinearVelocity(btVector3(0, 0, 0));
+    rb.setInterpolationAngularVelocity(btVector3(0, 0, 0));
+    rb.clearForces();
+    if (btBroadphaseProxy* proxy = rb.getBroadphaseHandle())
+        impl_->world.getPairCache()->cleanProxyFromPairs(proxy, &impl_->dispatcher);
+    setPose(id, pose);
+    rb.activate(true);
+}
+
 // --- Forces ---
 
 void PhysicsWorld::applyForce(std::uint64_t id, Vec3 force) {

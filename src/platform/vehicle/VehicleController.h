@@ -73,30 +73,32 @@ public:
     void physicsStep(float dt) override;
 
     static void reflect(TypeBuilder<VehicleController>& t) {
-        // The ranges are the ones a bus stays drivable in through every level.
+        // The ranges are the ones a bus stays drivable in, at either end of each: the speeds and
+        // pulls of a road vehicle (a top speed of 1000 m/s goes through the ground), a bus's wheel
+        // base, and tyres that grip.
         t.field("isPlayer", &VehicleController::isPlayer)
             .field("topSpeed", &VehicleController::topSpeed)
-            .range(0, 1000)
+            .range(0, 40)
             .field("acceleration", &VehicleController::acceleration)
-            .range(0, 1000)
+            .range(0, 10)
             .field("fullPullSpeed", &VehicleController::fullPullSpeed)
-            .positive(100)
+            .positive(40)
             .field("brakeDeceleration", &VehicleController::brakeDeceleration)
-            .range(0, 1000)
+            .range(0, 20)
             .field("brakeBuildUp", &VehicleController::brakeBuildUp)
             .range(0, 2)
             .field("reverseSpeed", &VehicleController::reverseSpeed)
-            .range(0, 1000)
+            .range(0, 10)
             .field("rollingDeceleration", &VehicleController::rollingDeceleration)
-            .range(0, 1000)
+            .range(0, 10)
             .field("maxSteerAngle", &VehicleController::maxSteerAngle)
-            .range(0, 89)
+            .range(0, 60)
             .field("wheelBase", &VehicleController::wheelBase)
-            .positive(100)
+            .range(2, 20)
             .field("maxLateralAcceleration", &VehicleController::maxLateralAcceleration)
             .positive(20)
             .field("grip", &VehicleController::grip)
-            .range(0, 1000)
+            .range(1, 50)
             .field("body", &VehicleController::body)
             .field("bodyRoll", &VehicleController::bodyRoll)
             .range(0, 10)

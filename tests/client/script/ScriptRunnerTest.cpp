@@ -26,6 +26,7 @@ class ScriptRecorder : public engine::Component {
 public:
     int count = 0;
     float speed = 0;
+    float share = 0;  // declared from 0 to 1
     bool flag = false;
     std::string word;
     engine::Ref<engine::SceneObject> picked;
@@ -63,6 +64,8 @@ public:
     static void reflect(engine::TypeBuilder<ScriptRecorder>& t) {
         t.field("count", &ScriptRecorder::count)
             .field("speed", &ScriptRecorder::speed)
+            .field("share", &ScriptRecorder::share)
+            .range(0, 1)
             .field("flag", &ScriptRecorder::flag)
             .field("word", &ScriptRecorder::word)
             .field("picked", &ScriptRecorder::picked)
@@ -290,6 +293,21 @@ TEST_F(Runner, StateMasksDurationsWhateverTheLogHolds) {
         const std::string quoted = nlohmann::json(row.shown).dump();  // "...", as a line ends
         EXPECT_THAT(state.dump(), HasSubstr(quoted.substr(1))) << row.logged;
     }
+}
+
+// `set` keeps to the range a field declares, as a scene file must: a bus's wheel base of 1e-38 was
+// once taken and gave NaN.
+TEST_F(Runner, SetKeepsToTheFieldsRange) {
+    EXPECT_EQ(run("set Recorder ScriptRecorder.share 1\nassert Recorder ScriptRecorder.share 1\n"),
+              client::kExitOk)
+        << err_.str();
+    for (const char* value : {"1.5", "-0.01", "1e30"}) {
+        EXPECT_EQ(run(std::string("set Recorder ScriptRecorder.share ") + value + "\n"),
+                  client::kExitBadLine)
+            << value;
+        EXPECT_THAT(err_.str(), HasSubstr("is not a number from 0 to 1")) << value;
+    }
+    EXPECT_EQ(run("assert Recorder ScriptRecorder.share 1\n"), client::kExitOk) << "left as it was";
 }
 
 TEST_F(Runner, ACommandRunsAtMostTheRunnersFrames) {

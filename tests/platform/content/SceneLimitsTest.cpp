@@ -273,8 +273,10 @@ struct OutOfRange {
 };
 
 const OutOfRange kOutOfRange[] = {
-    {"NoWheelBase", R"({"type": "VehicleController", "wheelBase": 0})", "/wheelBase",
-     "expected a number above 0 and at most 100, found number 0"},
+    {"NoWheelBase", R"({"type": "VehicleController", "wheelBase": 1e-38})", "/wheelBase",
+     "expected a number from 2 to 20, found number 1e-38"},
+    {"RocketBus", R"({"type": "VehicleController", "topSpeed": 1000})", "/topSpeed",
+     "expected a number from 0 to 40, found number 1000"},
     {"NegativeDrag", R"({"type": "Rigidbody", "drag": -1})", "/drag",
      "expected a number from 0 to 1e+06"},
     {"NoMass", R"({"type": "Rigidbody", "mass": 0})", "/mass", "expected a number above 0"},
@@ -310,7 +312,7 @@ TEST_F(LimitsTest, TheEndsOfARangeLoad) {
     write(scenes.fileOf("Edges"),
           R"({"objects": [{"name": "Bus", "position": [-1e6, 0, 1e6], "components": [
                 {"type": "AudioSource", "volume": 0}, {"type": "Rigidbody", "drag": 0},
-                {"type": "VehicleController", "wheelBase": 100}]},
+                {"type": "VehicleController", "wheelBase": 20}]},
               {"name": "Horn", "components": [{"type": "AudioSource", "volume": 1}]}]})");
     EXPECT_TRUE(scenes.loadNow("Edges")) << joined(scenes.validate("Edges"));
 }

@@ -824,5 +824,107 @@ TEST_F(VehicleDeterminism, TwoRunsAgreeBitForBit) {
     EXPECT_EQ(first.entries, second.entries);
 }
 
+// --- every value its fields allow -------------------------------------------------------------
+
+// Each float field of the controller at either end of its declared range (the nearest float
+// inside an end the range leaves out), the rest as they are, and then every field at its lowest
+// and every one at its highest together: 30 s of driving (a circle each way at full throttle,
+// then the brakes and backing up) keeps the bus finite and on its wheels, without the physics
+// ever having to put it back. A wheel base of 1e-38 once gave NaN, a top speed and acceleration
+// of 1000 sent the bus through the ground, a grip of 0 off the world.
+TEST_F(Vehicle, DrivesAtEveryEndOfEveryFieldsRange) {
+    const engine::TypeInfo* type = engine::registry().find("VehicleController");
+    ASSERT_TRUE(type);
+    Ref<SceneObject> plain = w.createObject("Plain");  // room for the widest circles
+    plain->setPosition({0, -1.5f, 0});
+    plain->addComponent<BoxCollider>()->size = {5000, 1, 5000};
+    s.bus->setActive(false);
+
+    struct Setting {
+        const engine::FieldInfo* field;
+        float value;
+    };
+    struct Row {
+        std::string name;
+        std::vector<Setting> settings;
+    };
+    std::vector<Row> rows;
+    Row lowest{"every field at its lowest", {}}, highest{"every field at its highest", {}};
+    for (const engine::FieldInfo& field : type->fields) {
+        if (field.type.kind != engine::FieldType::Float) continue;
+        ASSERT_TRUE(std::isfinite(field.range.min) && std::isfinite(field.range.max))
+            << field.name << " declares no range";
+        const float low = field.range.aboveMin
+                              ? std::nextafter(static_cast<float>(field.range.min), 1e9f)
+                              : static_cast<float>(field.range.min);
+        const float high = static_cast<float>(field.range.max);
+        rows.push_back({field.name + " " + std::to_string(low), {{&field, low}}});
+        rows.push_back({field.name + " " + std::to_string(high), {{&field, high}}});
+        lowest.settings.push_back({&field, low});
+        highest.settings.push_back({&field, high});
+    }
+    rows.push_back(lowest);
+    rows.push_back(highest);
+    EXPECT_GE(rows.size(), 22u);
+
+    int made = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        engine::log().clear();
+        Ref<SceneObject> bus = s.makeBus("Bus" + std::to_string(++made), {0, 0, 0});
+        VehicleController& vc = bus->component<VehicleController>();
+        for (const Setting& setting : row.settings) setting.field->set(vc, Value(setting.value));
+        const struct {
+            float throttle, steer, brake;
+        } legs[] = {{1, 1, 0}, {1, -1, 0}, {0, 0, 1}};
+        float lowestY = 0;
+        bool finite = true;
+        for (const auto& leg : legs) {
+            s.drive(leg.throttle, leg.steer, leg.brake);
+            for (int i = 0; i < 600; ++i) {
+                w.frame(kFrame);
+                const Vec3 p = bus->position();
+                finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) &&
+                         std::isfinite(s.speed(bus));
+                lowestY = std::min(lowestY, p.y);
+            }
+        }
+        EXPECT_TRUE(finite);
+        EXPECT_GT(lowestY, -0.5f) << "the bus stays on the ground";
+        EXPECT_EQ(engine::log().count("put back"), 0);
+        engine::destroy(bus);
+        w.frame(kFrame);
+    }
+}
+
+// A body that goes to NaN, or falls out of the world, is put back where its last sound step left
+// it, at rest, with one line in the log naming it; it then plays on from there.
+TEST_F(Vehicle, ABodyGoneWrongIsPutBackAtRest) {
+    s.drive(1);
+    s.seconds(2);
+    ASSERT_GT(s.speed(), 1);
+    engine::log().clear();
+    const Vec3 at = s.bus->position();
+    s.rb().setVelocity({std::nanf(""), 0, 0});
+    s.drive(0);
+    s.seconds(0.1);
+    EXPECT_EQ(engine::log().count("physics: 'Bus' went to a position or speed that is not a number; "
+                                  "put back at ["),
+              1);
+    EXPECT_LT(engine::distance(s.bus->position(), at), 1.0f);
+    EXPECT_LT(s.rb().velocity().length(), 0.5f) << "at rest";
+    s.drive(1);
+    s.seconds(2);
+    EXPECT_GT(s.speed(), 1) << "and drives on";
+    EXPECT_GT(engine::distance(s.bus->position(), at), 2.0f);
+
+    // With the ground gone it falls; once 100 m down it is back where it began to fall.
+    engine::log().clear();
+    s.drive(0);
+    engine::destroy(w.findPath("Ground"));
+    s.seconds(6);
+    EXPECT_EQ(engine::log().count("physics: 'Bus' fell out of the world; put back at ["), 1);
+    EXPECT_GT(s.bus->position().y, engine::BulletPhysics::kFloor);
+}
 }  // namespace
 }  // namespace vehicletest

@@ -78,6 +78,9 @@ public:
     void setLinearVelocity(std::uint64_t id, Vec3 velocity);
     Vec3 angularVelocity(std::uint64_t id) const;  // radians per second
     void setAngularVelocity(std::uint64_t id, Vec3 velocity);
+    // Puts a body at `pose` at rest, with nothing of its past kept: no velocity, force or contact
+    // (a body gone to NaN leaves NaN in its contacts, which would spread to the next step).
+    void putBack(std::uint64_t id, const Pose& pose);
 
     // Forces act during the next step only, as the vehicle controller pushes every fixed step.
     void applyForce(std::uint64_t id, Vec3 force);
