@@ -154,7 +154,9 @@ void GameManager::recordBestTime() {
     const double ms = std::round((engine::world().time().gameTime - startTime_) * 1000);
     const int time = static_cast<int>(std::min<double>(ms, std::numeric_limits<int>::max()));
     const std::string key = keys::bestTimeKey(lvl);
-    if (!prefs().hasKey(key) || time < prefs().getInt(key)) prefs().setInt(key, time);
+    // A stored time of 0 or less is no time a level takes (a damaged or hand-made key): replaced.
+    const int best = prefs().getInt(key);
+    if (!prefs().hasKey(key) || best <= 0 || time < best) prefs().setInt(key, time);
 }
 
 void GameManager::failLevel(engine::Ref<engine::SceneObject> gauge, const std::string& reason) {

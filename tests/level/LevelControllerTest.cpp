@@ -141,6 +141,11 @@ TEST_F(LevelFixture, AWinKeepsTheFastestTimeOfTheLevel) {
     engine::prefs().setInt(key, 120000);
     gm().recordBestTime();
     EXPECT_NEAR(engine::prefs().getInt(key), 90000, 20);
+    for (int stored : {0, -5}) {  // no time a level takes: once never replaced
+        engine::prefs().setInt(key, stored);
+        gm().recordBestTime();
+        EXPECT_NEAR(engine::prefs().getInt(key), 90000, 20) << stored;
+    }
 }
 
 TEST_F(LevelFixture, FreeRideExplainsItselfOnTheInstructionPanel) {

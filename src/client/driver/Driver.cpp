@@ -53,7 +53,7 @@ struct Options {
     bool headless = false;
     bool autopilot = false;
     std::optional<std::uint64_t> explore;  // the explorer's seed
-    double exploreSeconds = 600;
+    std::optional<double> exploreSeconds;  // given; else 600 s
     std::optional<std::string> dataDir;
     double dt = 1.0 / 60;
     std::optional<std::string> script;
@@ -110,14 +110,13 @@ std::optional<long> positive(std::string_view text) {
 }
 
 void setExplore(Options& o, std::string_view value) {
-    const std::string text(value);
-    try {
-        std::size_t used = 0;
-        o.explore = std::stoull(text, &used);
-        if (used != text.size()) throw std::invalid_argument(text);
-    } catch (const std::exception&) {
-        throw BadValue("takes a seed, a whole number, not '" + text + "'");
-    }
+    // Digits only: a sign would wrap round to a seed nobody wrote.
+    std::uint64_t seed = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
+    if (value.empty() || ec != std::errc() || end != value.data() + value.size())
+        throw BadValue("takes a seed, a whole number from 0 to 18446744073709551615, not '" +
+                       std::string(value) + "'");
+    o.explore = seed;
 }
 
 void setDt(Options& o, std::string_view value) {
@@ -251,7 +250,8 @@ Options parseOptions(int argc, char** argv) {
                             " frames of --dt)");
     };
     if (o.maxSeconds) fits("--max-seconds", *o.maxSeconds);
-    fits("--explore-seconds", o.exploreSeconds);
+    // The explorer's time only when it is given or played: a short --dt alone is no fault of it.
+    if (o.exploreSeconds || o.explore) fits("--explore-seconds", o.exploreSeconds.value_or(600));
     // Headless runs are tests and scripts about the levels, which should meet no ads: nothing
     // fills there unless a fill is asked for. The window keeps the fills and the pacing a player
     // meets.
@@ -402,7 +402,8 @@ int runDriver(int argc, char** argv) {
     if (replay && !game.playReplay(std::move(*replay))) return kExitCheckFailed;
     if (options.autopilot) Autopilot::attach(game.world());
     if (options.explore)
-        return Explorer(game, *options.explore, exploreFill).run(options.exploreSeconds, std::cout);
+        return Explorer(game, *options.explore, exploreFill)
+            .run(options.exploreSeconds.value_or(600), std::cout);
     if (!options.headless) {
         options.desktop.assetsDir = options.assets;
         options.desktop.script = script;

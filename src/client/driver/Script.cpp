@@ -401,6 +401,8 @@ void ScriptRunner::prefs(Args& a) {
 void ScriptRunner::load(Args& a) {
     std::string_view name = a.word("SCENE");
     a.end();
+    if (!engine::SceneManager::isSceneName(name))
+        throw BadScript(engine::notAnAssetName(name, "scene"));
     if (!std::filesystem::exists(game_.scenes().fileOf(name)))
         throw BadScript("no scene named '" + std::string(name) + "' (" +
                         game_.scenes().fileOf(name).string() + " does not exist)");

@@ -21,17 +21,25 @@ DataFolderLock::DataFolderLock(const std::filesystem::path& dataDir)
         problem_ = "cannot open " + file_.string() + ": " + std::strerror(errno);
         return;
     }
-    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+    std::filesystem::path locked = file_;
+    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        folderFd_ = ::open(dataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd_ >= 0 && flock(folderFd_, LOCK_EX | LOCK_NB) == 0) return;
+        locked = dataDir;
+    }
     const int error = errno;
     taken_ = error == EWOULDBLOCK;
-    problem_ = taken_ ? "another copy of the game holds " + file_.string()
-                      : "cannot lock " + file_.string() + ": " + std::strerror(error);
+    problem_ = taken_ ? "another copy of the game holds " + locked.string()
+                      : "cannot lock " + locked.string() + ": " + std::strerror(error);
     ::close(fd_);
     fd_ = -1;
+    if (folderFd_ >= 0) ::close(folderFd_);
+    folderFd_ = -1;
 }
 
 DataFolderLock::~DataFolderLock() {
     if (fd_ >= 0) ::close(fd_);
+    if (folderFd_ >= 0) ::close(folderFd_);
 }
 
 }  // namespace engine

@@ -4,7 +4,8 @@
 // progress over each other. The kernel drops the lock when the process ends, however it ends, so
 // a crashed game never leaves the folder locked; the file itself stays and means nothing. A flock
 // belongs to one opening of the file: a second lock fails within the same process too, and
-// programs the game starts (a browser for a store link) do not inherit it.
+// programs the game starts (a browser for a store link) do not inherit it. The folder itself is
+// locked too, so that deleting the lock file under a running game cannot let a second copy in.
 
 #include <filesystem>
 #include <string>
@@ -29,6 +30,7 @@ public:
 private:
     std::filesystem::path file_;
     int fd_ = -1;
+    int folderFd_ = -1;  // the folder's own lock, held with the file's
     bool taken_ = false;
     std::string problem_;
 };

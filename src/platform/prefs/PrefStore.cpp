@@ -175,16 +175,18 @@ bool loadValues(sqlite3* db, std::map<std::string, int, std::less<>>& values,
     int rc = SQLITE_ROW;
     bool valid = true;
     while (valid && (rc = sqlite3_step(query)) == SQLITE_ROW) {
+        // The types first: reading a column converts it, after which its type is the new one.
+        const bool textKey = sqlite3_column_type(query, 0) == SQLITE_TEXT;
+        const bool integerValue = sqlite3_column_type(query, 1) == SQLITE_INTEGER;
         const std::string_view key = columnText(query, 0);
         const std::int64_t value = sqlite3_column_int64(query, 1);
-        valid = sqlite3_column_type(query, 0) == SQLITE_TEXT &&
-                sqlite3_column_type(query, 1) == SQLITE_INTEGER &&
-                value >= std::numeric_limits<int>::min() &&
+        valid = textKey && integerValue && value >= std::numeric_limits<int>::min() &&
                 value <= std::numeric_limits<int>::max();
         if (valid) {
             values.emplace(key, static_cast<int>(value));
         } else {
-            problem = damage("key '" + std::string(key) + "' does not hold a 32-bit integer");
+            problem = damage(textKey ? "key '" + std::string(key) + "' does not hold a 32-bit integer"
+                                     : std::string("a key that is not text"));
         }
     }
     if (valid && rc != SQLITE_DONE) {

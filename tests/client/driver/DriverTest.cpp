@@ -183,6 +183,7 @@ TEST_F(Driver, ABadLineStopsWithStatusTwoNamingTheLineAndTheReason) {
         {"prefs wipe", "prefs takes clear or set"},
         {"prefs set Coins", "missing N"},
         {"load Nowhere", "no scene named 'Nowhere'"},
+        {"load /tmp/Nowhere", "'/tmp/Nowhere' is not a scene name"},
         {"get Canvas/Title Text", "expected TYPE.NAME"},
         {"get Canvas/Title Nope.text", "no component type named 'Nope'"},
         {"get Canvas/Title Text.colour", "Text has no field 'colour'"},
@@ -332,6 +333,10 @@ TEST_F(Driver, OptionsThatCannotBeUsedGiveStatusTwo) {
         {{"--max-seconds", "-1"}, "above or at 0"},
         {{"--max-seconds", "1e20"}, "more than a run holds"},
         {{"--explore-seconds", "1e300"}, "more than a run holds"},
+        {{"--explore", "3", "--dt", "1e-9"}, "--explore-seconds 600 is more than a run holds"},
+        // A sign would wrap round to a seed of 18446744073709551615.
+        {{"--explore", "-1"}, "--explore takes a seed, a whole number from 0"},
+        {{"--explore", "+1"}, "--explore takes a seed"},
         // Window-only options draw nothing headless, where they would be ignored for ever.
         {{"--screenshot", "shot.png"}, "--screenshot is for the window"},
         {{"--frames", "3"}, "--frames is for the window"},
@@ -347,6 +352,10 @@ TEST_F(Driver, OptionsThatCannotBeUsedGiveStatusTwo) {
         EXPECT_EQ(r.status, 2) << c.reason;
         EXPECT_THAT(r.err, HasSubstr(c.reason));
     }
+    // A frame of a nanosecond is a frame like any other: the explorer's time, which it would hold
+    // too few of, is checked only for the explorer.
+    const Outcome tiny = script("frames 2\n", {"--dt", "1e-9"});
+    EXPECT_EQ(tiny.status, 0) << tiny.err;
 }
 
 TEST_F(Driver, HelpListsTheOptionsAndEveryCommand) {

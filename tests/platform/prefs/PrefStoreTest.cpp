@@ -297,6 +297,13 @@ INSTANTIATE_TEST_SUITE_P(
                            "CREATE TABLE prefs (key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
                            "INSERT INTO prefs VALUES ('audio.volume', 'loud')");
                 }},
+        // Once read as the text of its bytes: reading a blob as text turns its type to text.
+        BadFile{"BlobKey",
+                [](const fs::path& file) {
+                    runSql(file,
+                           "CREATE TABLE prefs (key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+                           "INSERT INTO prefs VALUES (CAST('Level' AS BLOB), 3)");
+                }},
         BadFile{"ValueBeyond32Bits",
                 [](const fs::path& file) {
                     runSql(file,
@@ -737,6 +744,12 @@ TEST_F(PrefStoreTest, OneLockPerDataFolderUntilItsHolderLetsGo) {
 
         TempDir elsewhere{"prefs"};
         EXPECT_TRUE(DataFolderLock(elsewhere.path()).held());  // other folders are free
+
+        // Deleting the lock file under the running game once let a second copy in.
+        fs::remove(dir_.path() / "prefs.lock");
+        DataFolderLock third(dir_.path());
+        EXPECT_FALSE(third.held());
+        EXPECT_TRUE(third.takenByAnotherGame()) << third.problem();
     }
     DataFolderLock again(dir_.path());
     EXPECT_TRUE(again.held());
