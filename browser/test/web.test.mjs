@@ -716,11 +716,14 @@ describe('the web app', () => {
       await page.reload({ waitUntil: 'load' });
       await waitForFrame(page);
       assert.equal(await page.evaluate(() => window.schoolbus.build), first, 'this start is still the old build');
+      // Ask for the update at once rather than when the browser gets round to it, and give the
+      // new worker time to cache the whole build: on two busy cores that takes over a minute.
+      await page.evaluate(async () => { await (await navigator.serviceWorker.getRegistration())?.update(); });
       await page.waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration())?.waiting,
-                                 { timeout: 60000, polling: 200 });
+                                 { timeout: 240000, polling: 500 });
       await page.reload({ waitUntil: 'load' });
       await page.waitForFunction((v) => window.schoolbus?.build === v && window.schoolbus.firstFrameMs !== null,
-                                 { timeout: 60000, polling: 100 }, next);
+                                 { timeout: 180000, polling: 100 }, next);
       const caches = await page.evaluate(async () => (await caches.keys()).filter((k) => k.startsWith('schoolbus-')));
       assert.deepEqual(caches, ['schoolbus-' + next], 'only the new build is kept');
       const text = await page.evaluate(async () => (await (await fetch('page.mjs')).text()).endsWith('// the next build\n'));
