@@ -437,9 +437,7 @@ describe('the same game as the desktop', () => {
   test('a script that drives prints, byte for byte, what the desktop prints', async (t) => {
     const desktop = desktopGame();
     if (!desktop) { t.skip('no desktop build (./test builds one first)'); return; }
-    // Straight ahead: a turning bus's rotation picks up last-bit differences between the two
-    // builds' floating-point maths (its tiny roll and pitch terms); this test is about printing.
-    const script = kLevel1 + 'query bus\ndrive 1 0\nrun 3\nquery bus\ndrive 0.5 0\nrun 2\n' +
+    const script = kLevel1 + 'query bus\ndrive 1 0.4\nrun 3\nquery bus\ndrive 0.5 -0.6\nrun 2\n' +
                    'query bus\ndrive 0 0\nrun 1\nquery bus\n';
     const data = mkdtempSync(join(tmpdir(), 'schoolbus-desktop-'));
     const file = join(data, 'drive.script');
