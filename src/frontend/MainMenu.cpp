@@ -56,6 +56,7 @@ void MainMenu::reflect(TypeBuilder<MainMenu>& t) {
         .field("EffectsVolumeText", &MainMenu::EffectsVolumeText).optional()
         .field("SensitivityText", &MainMenu::SensitivityText).optional()
         .field("StreetLifeText", &MainMenu::StreetLifeText).optional()
+        .field("GhostText", &MainMenu::GhostText).optional()
         .field("ResetConfirm", &MainMenu::ResetConfirm).optional()
         .op("PlayLevel", &MainMenu::PlayLevel)
         .op("FreeMode", &MainMenu::FreeMode)
@@ -78,6 +79,7 @@ void MainMenu::reflect(TypeBuilder<MainMenu>& t) {
         .op("EffectsVolume", &MainMenu::EffectsVolume)
         .op("SteerSensitivity", &MainMenu::SteerSensitivity)
         .op("StreetLife", &MainMenu::StreetLife)
+        .op("ToggleGhost", &MainMenu::ToggleGhost)
         .op("ButtonClickSound", &MainMenu::ButtonClickSound)
         .sequence("showPlayButton", &MainMenu::showPlayButton);
 }
@@ -100,6 +102,7 @@ void MainMenu::showSettings() {
     show(EffectsVolumeText, std::to_string(settings::effectsVolume()) + " %");
     show(SensitivityText, std::to_string(settings::steerSensitivity()) + " %");
     show(StreetLifeText, settings::streetLifeName(settings::streetLife()));
+    show(GhostText, settings::ghostOn() ? "Ghost: on" : "Ghost: off");
 }
 
 Sequence MainMenu::showPlayButton() {
@@ -225,6 +228,12 @@ void MainMenu::SteerSensitivity(int change) {
 void MainMenu::StreetLife(int change) {
     ButtonClickSound();
     settings::setStreetLife(settings::streetLife() + change);
+    showSettings();
+}
+
+void MainMenu::ToggleGhost() {
+    ButtonClickSound();
+    settings::setGhostOn(!settings::ghostOn());
     showSettings();
 }
 

@@ -2,8 +2,8 @@
 // The main menu: play (level selection, free mode off), free mode (the garage, free mode on), the
 // exit dialog opened by a button or the back key, store links, reset, the music switch and the
 // operations its buttons use to show and hide panels. It also shows the coin balance, the best
-// times, and the settings (music, volumes, steering sensitivity, street life), which stay from run
-// to run.
+// times, and the settings (music, volumes, steering sensitivity, street life, the ghost), which
+// stay from run to run.
 
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Engine.h"
@@ -29,6 +29,7 @@ public:
     engine::Ref<engine::Text> EffectsVolumeText;
     engine::Ref<engine::Text> SensitivityText;
     engine::Ref<engine::Text> StreetLifeText;
+    engine::Ref<engine::Text> GhostText;  // the ghost switch's own label: it says its state
     engine::Ref<engine::SceneObject> ResetConfirm;
 
     void started() override;
@@ -56,6 +57,7 @@ public:
     void EffectsVolume(int change);
     void SteerSensitivity(int change);
     void StreetLife(int change);  // one step of none, light, busy
+    void ToggleGhost();           // the best run's ghost in a level, on or off
     void ButtonClickSound();
 
     static void reflect(engine::TypeBuilder<MainMenu>& t);

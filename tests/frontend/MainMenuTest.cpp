@@ -218,7 +218,8 @@ protected:
     MenuWithPanelsTest() {
         for (Ref<Text>* text :
              {&menu->CoinsText, &menu->ScoresText, &menu->MusicStateText, &menu->MusicVolumeText,
-              &menu->EffectsVolumeText, &menu->SensitivityText, &menu->StreetLifeText})
+              &menu->EffectsVolumeText, &menu->SensitivityText, &menu->StreetLifeText,
+              &menu->GhostText})
             *text = make("Text")->addComponent<Text>();
         auto confirm = make("ResetConfirm");
         confirm->setActive(false);
@@ -328,6 +329,15 @@ TEST_F(MenuWithPanelsTest, SettingsAreStoredWithinTheirLimitsShownAndApplied) {
     EXPECT_EQ(prefs().getInt("settings.musicOn"), 1);
     EXPECT_EQ(shown(menu->MusicStateText), "Music is on");
     EXPECT_TRUE(source.isPlaying());
+
+    // The ghost's switch says what it is, and each press turns it the other way.
+    EXPECT_EQ(shown(menu->GhostText), "Ghost: on") << "a new player races the ghost";
+    menu->ToggleGhost();
+    EXPECT_EQ(prefs().getInt("settings.ghost"), 0);
+    EXPECT_EQ(shown(menu->GhostText), "Ghost: off");
+    menu->ToggleGhost();
+    EXPECT_EQ(prefs().getInt("settings.ghost"), 1);
+    EXPECT_EQ(shown(menu->GhostText), "Ghost: on");
 }
 
 TEST_F(MainMenuTest, TheStoredSettingsTakeEffectWhenTheFirstMusicObjectIsCreated) {
