@@ -23,6 +23,14 @@ constexpr float kPassRamp = 4;
 constexpr float kPassClear = 40;
 // A car stops this far behind a standing bus, room to pull out round it.
 constexpr float kStandingGap = 3;
+// Backing off the bus's way: how fast, and how far clear of it.
+constexpr float kReverseSpeed = 2.5f;
+constexpr float kBackClear = 1;
+// A car waits at its stop line while a bus coming across would reach the junction before the
+// car is through it, with this many seconds to spare.
+constexpr float kCrossingSpare = 1;
+// The speed a car judges its way through a junction by, at the least (it starts from a stop).
+constexpr float kThroughSpeed = 4;
 
 }  // namespace
 
@@ -126,8 +134,9 @@ bool StreetCar::junctionBlocked(const StreetLife& life) const {
             needed)
             return true;
     // The bus in the junction, or anywhere on the way through it and into the next lane.
-    GroundRect area = net.junctions()[static_cast<std::size_t>(junction)].area;
-    area = {area.minX - 3, area.minZ - 3, area.maxX + 3, area.maxZ + 3};
+    const GroundRect& kerbs = net.junctions()[static_cast<std::size_t>(junction)].area;
+    GroundRect area = {kerbs.minX - 3, kerbs.minZ - 3, kerbs.maxX + 3, kerbs.maxZ + 3};
+    if (busComing(life, kerbs)) return true;
     const float end = lane.length + turn_.length() + 15;
     for (const StreetBody& o : life.obstacles()) {
         if (area.contains(o.centre.x, o.centre.z)) return true;
@@ -137,6 +146,80 @@ bool StreetCar::junctionBlocked(const StreetLife& life) const {
         }
     }
     return false;
+}
+
+bool StreetCar::busComing(const StreetLife& life, const GroundRect& kerbs) const {
+    const StreetBody* bus = life.bus();
+    if (!bus || life.busSpeed() < 0.5f) return false;
+    // Only a bus that comes across this car's way: one behind it or beside it in its own
+    // direction follows it through, an oncoming one meets it only when it turns across.
+    const StreetNetwork::Lane& lane = life.network().lanes()[static_cast<std::size_t>(lane_)];
+    const Vec3 v = life.busVelocity();
+    const float along = (v.x * lane.heading.x + v.z * lane.heading.z) / life.busSpeed();
+    const bool turnsAcross = turn_.kind == TurnKind::Left || turn_.kind == TurnKind::Back;
+    if (along > 0.7f || (along < -0.7f && !turnsAcross)) return false;
+    // Where its nose will be while this car goes from its stop line out of the junction.
+    const float way = lane.length - lane.stopLine() + turn_.length() + 2 * halfLength;
+    const float seconds = way / std::max(speed_, kThroughSpeed) + kCrossingSpare;
+    const float reach = bus->halfLength + 1;
+    const GroundRect near = {kerbs.minX - reach, kerbs.minZ - reach, kerbs.maxX + reach,
+                             kerbs.maxZ + reach};
+    const float step = 1 / life.busSpeed();  // a metre of its way at a time
+    for (float t = 0; t < seconds; t += step) {
+        const Vec3 c = bus->centre + v * t;
+        if (near.contains(c.x, c.z)) return true;
+    }
+    return false;
+}
+
+float StreetCar::backOff(const StreetLife& life) const {
+    const float front = along_ + halfLength;
+    float back = 0;
+    // The bus run into its front: back until the front is clear of it.
+    if (const StreetBody* bus = life.bus()) {
+        Vec3 heading;
+        const float margin = halfWidth + kBusMargin;
+        if (bus->contains(pathPoint(life, front, heading), margin)) {
+            float d = 0.5f;
+            while (d < 2 * halfLength + bus->halfLength + bus->halfWidth + margin &&
+                   bus->contains(pathPoint(life, front - d, heading), margin))
+                d += 0.5f;
+            back = d + kBackClear;
+        }
+    }
+    // A car ahead backing into the gap kept behind it.
+    const std::vector<StreetLife::CarView>& cars = life.cars();
+    const float beyond = life.network().lanes()[static_cast<std::size_t>(lane_)].length +
+                         turn_.length();
+    const auto ahead = [&](int i, float from) {
+        const StreetLife::CarView& v = cars[static_cast<std::size_t>(i)];
+        if (i == slot_ || v.speed >= 0 || from + v.along <= along_) return;
+        back = std::max(back, front + gap - (from + v.along - v.halfLength));
+    };
+    for (int i : life.carsOn(lane_)) ahead(i, 0);
+    for (int i : life.carsOn(next_)) ahead(i, beyond);
+    return back;
+}
+
+float StreetCar::roomBehind(const StreetLife& life) const {
+    const StreetNetwork::Lane& lane = life.network().lanes()[static_cast<std::size_t>(lane_)];
+    const float tail = along_ - halfLength;
+    // Not back out of its lane into the junction behind.
+    float room = tail;
+    const std::vector<StreetLife::CarView>& cars = life.cars();
+    for (int i : life.carsOn(lane_)) {
+        const StreetLife::CarView& v = cars[static_cast<std::size_t>(i)];
+        if (i != slot_ && v.along < along_)
+            room = std::min(room, tail - (v.along + v.halfLength) - kBackClear);
+    }
+    // Nor onto a crossing with a walker on it.
+    const auto crossingBehind = [&](int crossing, float at) {
+        const float far = at + StreetGeometry::kCrossingDepth;
+        if (tail >= far && life.walkersOn(crossing) > 0) room = std::min(room, tail - far - 0.3f);
+    };
+    crossingBehind(StreetNetwork::crossingIndex(lane.from, lane.arm), lane.startCrossing());
+    crossingBehind(StreetNetwork::crossingIndex(lane.to, opposite(lane.arm)), lane.endCrossing());
+    return room;
 }
 
 float StreetCar::roomAhead(const StreetLife& life) const {
@@ -244,6 +327,18 @@ void StreetCar::update() {
     if (!committed_ && lane.stopLine() - along_ < 30 && standingIn(*life, next_)) {
         next_ = life->network().laneAfter(lane_, dice_, next_);
         turn_ = life->network().turn(lane_, next_);
+    }
+    // Off the bus's way when it has run into the car's front (or a car ahead backs so).
+    if (const float back = backOff(*life); back > 0) {
+        const float step = std::min({back, kReverseSpeed * dt, roomBehind(*life)});
+        if (step > 0) {
+            along_ -= step;
+            speed_ = -step / dt;
+            waited_ = 0;
+            if (committed_ && along_ + halfLength <= lane.stopLine()) committed_ = false;
+            pose(*life);
+            return;
+        }
     }
     if (passTo_ >= 0 && along_ > passTo_ + kPassRamp) passTo_ = -1;  // round it and back
     if (passTo_ < 0 && waited_ > passPatience) startPass(*life);

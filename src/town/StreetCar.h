@@ -4,7 +4,10 @@
 // it. It keeps its gap behind the car ahead, stops at its stop line on red (on amber when it
 // can), waits there while the junction is taken by crossing traffic, the lane it is about to
 // enter has no room, a walker is on a crossing it is about to cross, or the bus (or a level's
-// own car) is in its way; and it never moves into the bus. It takes another way out of a junction
+// own car) is in its way, or the bus is coming across fast enough to reach the junction before
+// the car is through; and it never moves into the bus. Should the bus run into its front all the
+// same (the player drove into a junction it had taken), it backs off the bus's way, and those
+// behind it back with it as far as there is room. It takes another way out of a junction
 // when the bus stands in the lane it meant to enter, and goes round a bus standing in its own
 // lane on the other side of the street, once it has waited a moment and the oncoming lane is
 // clear alongside; so that no queue grows behind a bus left in a lane.
@@ -50,6 +53,14 @@ private:
     float roomAhead(const StreetLife& life) const;
     // What keeps it at the stop line, if anything (the light's colour is judged by the caller).
     bool junctionBlocked(const StreetLife& life) const;
+    // Whether the bus, coming across, reaches the junction within `kerbs` before the car could
+    // be through it: a car never enters a junction it cannot leave.
+    bool busComing(const StreetLife& life, const engine::GroundRect& kerbs) const;
+    // Metres it must back: out of the bus that has run into its front, or from a car ahead
+    // that backs towards it.
+    float backOff(const StreetLife& life) const;
+    // Metres it may back before the car behind, a crossing with a walker, or its lane's start.
+    float roomBehind(const StreetLife& life) const;
     void advance(const StreetLife& life, float metres);
     void pose(const StreetLife& life);
 

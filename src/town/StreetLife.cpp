@@ -233,14 +233,17 @@ void StreetLife::snapshot() {
     StreetBody b;
     if (alive(bus) && bodyOf(*bus, b)) {
         const float dt = deltaTime();
-        if (busSeen_ && dt > 0)
+        if (busSeen_ && dt > 0) {
             busSpeed_ = std::hypot(b.centre.x - lastBus_.x, b.centre.z - lastBus_.z) / dt;
+            busVelocity_ = Vec3{b.centre.x - lastBus_.x, 0, b.centre.z - lastBus_.z} / dt;
+        }
         lastBus_ = b.centre;
         busSeen_ = true;
         obstacles_.push_back(b);
     } else {
         busSeen_ = false;
         busSpeed_ = 0;
+        busVelocity_ = {};
     }
     for (const Ref<SceneObject>& car : levelCars_)
         if (const SceneObject* o = car.tryGet(); alive(o) && bodyOf(*o, b)) obstacles_.push_back(b);

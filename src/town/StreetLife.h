@@ -68,6 +68,9 @@ public:
     // The bus and the levels' own cars this frame, and how fast the bus goes.
     const std::vector<StreetBody>& obstacles() const { return obstacles_; }
     float busSpeed() const { return busSpeed_; }
+    // The bus alone (null when there is none), and its velocity over the ground.
+    const StreetBody* bus() const { return busSeen_ ? &obstacles_.front() : nullptr; }
+    engine::Vec3 busVelocity() const { return busVelocity_; }
     // Every car and walker this frame, for the autopilot to keep clear of.
     const std::vector<StreetBody>& bodies() const { return bodies_; }
 
@@ -107,4 +110,5 @@ private:
     engine::Vec3 lastBus_;
     bool busSeen_ = false;
     float busSpeed_ = 0;
+    engine::Vec3 busVelocity_;
 };

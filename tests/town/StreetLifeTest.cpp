@@ -26,6 +26,7 @@
 #include "objectives/ObjectiveZones.h"
 #include "platform/ads/HouseAds.h"
 #include "platform/content/SceneManager.h"
+#include "platform/input/Input.h"
 #include "platform/nav/RecastNavigation.h"
 #include "platform/physics/BulletPhysics.h"
 #include "platform/physics/Rigidbody.h"
@@ -434,6 +435,58 @@ TEST_F(CarStops, BehindAStandingBusThenRoundItAndNeverIntoIt) {
     EXPECT_GT(d.x * theLane().heading.x + d.z * theLane().heading.z, 5) << "and on past it";
     EXPECT_LT(std::hypot(bus.position().x - busAt.x, bus.position().z - busAt.z), 0.1f)
         << "the bus was not moved";
+}
+
+// The bus driven at full throttle up to a junction that a car crosses from its left, the car
+// starting at several distances so that it comes to the junction before, with and after the bus:
+// the car never holds the bus there (it waits for a bus that is coming, or backs off the bus's
+// way when the bus, started from a standstill at the junction, has run into its side), and the
+// bus goes on through.
+TEST_F(Town, ACarCrossingAJunctionNeverHoldsTheBusThere) {
+    struct Row {
+        float busAt, carFrom;  // metres along their lanes
+        double busWaits;       // seconds before the throttle goes down
+    };
+    std::vector<Row> rows;
+    for (const float car : {20.0f, 26.0f, 29.0f, 30.0f, 31.0f, 32.0f, 34.0f, 38.0f})
+        rows.push_back({12, car, 0});  // coming from afar at speed
+    for (const double wait : {2.5, 3.0, 3.25, 3.5, 3.75, 4.0, 4.5})
+        rows.push_back({54, 40, wait});  // off from a standstill just short of the junction
+    for (const Row& r : rows) {
+        SCOPED_TRACE("bus at " + std::to_string(r.busAt) + " m, car from " +
+                     std::to_string(r.carFrom) + " m, bus off after " +
+                     std::to_string(r.busWaits) + " s");
+        load(1, 0);
+        const StreetNetwork& net = life().network();
+        const int junction = net.junctionAt(1, 5);
+        const int busLane = StreetNetwork::laneIndex(net.junctionAt(1, 4), kNorth);
+        const int carLane = StreetNetwork::laneIndex(net.junctionAt(0, 5), kEast);
+        ASSERT_TRUE(net.lanes()[busLane].usable && net.lanes()[carLane].usable);
+        const std::vector<Ref<StreetCar>> cars = active<StreetCar>();
+        for (std::size_t i = 1; i < cars.size(); ++i) cars[i]->object().setActive(false);
+        StreetCar& car = *cars.front();
+        // Dice that send it straight on, across the bus's way.
+        for (std::uint32_t dice = 1; dice < 100; ++dice) {
+            car.place(life().self<StreetLife>(), 0, carLane, r.carFrom, dice);
+            if (car.view().turn == TurnKind::Straight) break;
+        }
+        ASSERT_EQ(car.view().turn, TurnKind::Straight);
+        const StreetNetwork::Lane& l = net.lanes()[busLane];
+        SceneObject& bus = *playerBus();
+        bus.setPose(l.at(r.busAt), Quat::lookRotation(l.heading));
+        run(r.busWaits);
+        input().setDriving({1, 0, 0});
+        const float beyond = net.junctions()[junction].position.z + 8;
+        double held = 0, longest = 0;
+        run(20, [&] {
+            const float speed = bus.component<Rigidbody>().velocity().length();
+            held = speed < 0.5f && bus.position().z < beyond ? held + kFrame : 0;
+            longest = std::max(longest, held);
+        });
+        input().setDriving({});
+        EXPECT_LT(longest, 3) << "seconds the bus stood at full throttle";
+        EXPECT_GT(bus.position().z, beyond) << "through the junction";
+    }
 }
 
 // A bus left standing in a lane of busy street life for 70 minutes: cars go round it or take
