@@ -1,6 +1,7 @@
 // The game's navigation meshes in the page: Recast/Detour as @recast-navigation's WebAssembly
-// module. The game (src/platform/web/WebNavMesh.cpp) hands over its geometry and settings in its
-// own memory and asks its queries through Module.schoolbusNav; meshes are kept here by number.
+// module. The game (src/platform/web/WebNavMesh.cpp) hands over its geometry in its own memory,
+// its build settings by name, and asks its queries through Module.schoolbusNav; meshes are kept
+// here by number.
 import { init, NavMeshQuery } from '@recast-navigation/core';
 import { generateTiledNavMesh } from '@recast-navigation/generators';
 
@@ -17,17 +18,11 @@ export async function navigation(heap) {
 
   const nav = {
     lastError: '',
-    build(vertices, vertexCount, indices, indexCount, config) {
+    // `settings`: Recast's build settings by their own names, with the voxels' bounds.
+    build(vertices, vertexCount, indices, indexCount, settings) {
       const positions = heap().f32.slice(vertices >> 2, (vertices >> 2) + 3 * vertexCount);
       const tris = heap().i32.slice(indices >> 2, (indices >> 2) + indexCount);
-      const c = heap().f32.slice(config >> 2, (config >> 2) + 20);
-      const result = generateTiledNavMesh(positions, tris, {
-        cs: c[0], ch: c[1], walkableSlopeAngle: c[2], walkableHeight: c[3], walkableClimb: c[4],
-        walkableRadius: c[5], borderSize: c[6], tileSize: c[7], maxEdgeLen: c[8],
-        maxSimplificationError: c[9], minRegionArea: c[10], mergeRegionArea: c[11],
-        maxVertsPerPoly: 6, detailSampleDist: c[12], detailSampleMaxError: c[13],
-        bounds: [[c[14], c[15], c[16]], [c[17], c[18], c[19]]],
-      });
+      const result = generateTiledNavMesh(positions, tris, settings);
       if (!result.success) {
         nav.lastError = 'Recast: ' + (result.error || 'the build failed');
         return -1;

@@ -28,7 +28,8 @@ const canvas = $('canvas');
 const params = new URLSearchParams(location.search);
 
 const args = [];
-for (const [name, value] of params) if (name !== 'script') args.push('--' + name, value);
+// Each as the command line's --NAME=VALUE, and a flag (?help) as --NAME.
+for (const [name, value] of params) if (name !== 'script') args.push('--' + name + (value === '' ? '' : '=' + value));
 
 let startedResolve;
 const schoolbus = {

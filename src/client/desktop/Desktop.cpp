@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "client/desktop/DesktopEvents.h"
+#include "client/desktop/FirstFrame.h"
+#include "client/desktop/SoundDevice.h"
 #include "client/driver/Script.h"
 #include "client/driver/Values.h"
 #include "platform/app/App.h"
-#include "platform/audio/SdlMixer.h"
 #include "platform/input/Input.h"
 #include "platform/render/gl/FrameRenderer.h"
 #include "platform/render/gl/Gl.h"
@@ -78,13 +79,10 @@ public:
           options_(options),
           frames_(frames) {}
 
-    // Draws the frame just run and shows it. A scene built at the end of the frame has not
-    // started yet (its cameras are not placed, its panels not set up): its first picture waits
-    // for its first frame. Returns whether the frame was drawn.
+    // Draws the frame just run and shows it, unless it is a new scene's first (FirstFrame).
+    // Returns whether the frame was drawn.
     bool present(const engine::UiPointerState& pointer, const std::string& note) {
-        const bool replaced = !marker_.isNull() && !marker_.tryGet();
-        marker_ = engine::world().sceneMarker();
-        if (replaced) return false;
+        if (!firstFrame_.mayDraw()) return false;
         const int w = window_.pixelWidth(), h = window_.pixelHeight();
         renderer_.draw(w, h, pointer, note);
         ++drawn_;
@@ -117,7 +115,7 @@ private:
     engine::FrameRenderer renderer_;
     const DesktopOptions& options_;
     long frames_;
-    engine::Ref<engine::SceneObject> marker_;
+    FirstFrame firstFrame_;
     long drawn_ = 0;
     bool failed_ = false;
     FrameStats stats_;
@@ -218,9 +216,7 @@ int runDesktop(Game& game, const DesktopOptions& options) {
                   << ".\nschoolbus: to play without a window, run it with --headless\n";
         return 1;
     }
-    if (std::unique_ptr<engine::SdlMixer> mixer =
-            engine::SdlMixer::open(options.assetsDir / "sounds"))
-        engine::audio().setMixer(std::move(mixer));
+    const SoundDevice sound(options.assetsDir);
     engine::app().setLaunchUrls(interactive);
     int status = kExitOk;
     {
@@ -260,7 +256,8 @@ int runDesktop(Game& game, const DesktopOptions& options) {
                 game.frame();  // the world stands still under a full-screen ad
                 owed -= game.dt();
             }
-            presenter.present(input.pointerState(), game.replayPlayer() ? watch.note() : input.note());
+            presenter.present(input.pointerState(),
+                              game.replayPlayer() ? watch.note() : input.note());
             if (presenter.failed()) status = 1;
             if (timed && presenter.drawn() >= frames) break;
             if (options.maxSeconds &&
@@ -278,7 +275,6 @@ int runDesktop(Game& game, const DesktopOptions& options) {
         }
         presenter.writeStats();
     }
-    engine::audio().setMixer(std::make_unique<engine::NullMixer>());
     return status;
 }
 

@@ -4,12 +4,6 @@
 // quits. The exit status is 0 when the run ends well, 1 at a failed script check, 2 for bad
 // options, a bad script line or a first scene that cannot be loaded.
 
-#include <string_view>
-#include <vector>
-
 namespace client {
 int runDriver(int argc, char** argv);
-
-// The long names of the options runDriver reads, in the order --help lists them.
-std::vector<std::string_view> optionNames();
 }  // namespace client

@@ -5,8 +5,7 @@
 // The canvas is drawn at a pixel ratio of its own (DynamicResolution): the page's
 // emscripten_get_device_pixel_ratio (browser/pixel-ratio.js) answers SDL with it.
 //
-// Options: --scene NAME (default Splash), --ad-fill FILLS, --dt SECONDS (a fixed frame time,
-// for figures; default: the measured one).
+// The page takes the options of the command line's table that a tab can use (Options.h).
 
 #include <SDL.h>
 #include <emscripten.h>
@@ -18,17 +17,15 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "client/desktop/DesktopEvents.h"
+#include "client/desktop/FirstFrame.h"
+#include "client/desktop/SoundDevice.h"
 #include "client/driver/Game.h"
-#include "client/driver/Paths.h"
+#include "client/driver/Options.h"
 #include "client/driver/Script.h"
-#include "client/driver/Values.h"
 #include "platform/ads/HouseAds.h"
 #include "platform/app/App.h"
-#include "platform/audio/SdlMixer.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/render/DynamicResolution.h"
@@ -52,51 +49,11 @@ EM_JS(void, jsQuit, (), { Module.schoolbusQuit(); });
 EM_JS(double, jsScreenPixelRatio, (), { return window.devicePixelRatio || 1; });
 EM_JS(void, jsSetPixelRatio, (double ratio), { Module.schoolbusPixelRatio = ratio; });
 
-struct WebOptions {
-    std::string scene = "Splash";
-    std::optional<double> dt;
-    std::vector<std::string> adFills;
-};
-
-std::optional<WebOptions> parseOptions(int argc, char** argv) {
-    WebOptions o;
-    if (argc % 2 == 0) {
-        std::cerr << "schoolbus: " << argv[argc - 1] << " needs a value\n";
-        return std::nullopt;
-    }
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string_view name = argv[i], value = argv[i + 1];
-        if (name == "--scene") {
-            o.scene = value;
-        } else if (name == "--ad-fill") {
-            o.adFills.emplace_back(value);
-        } else if (name == "--dt") {
-            try {
-                o.dt = parseSeconds(value);
-            } catch (const BadScript&) {
-                std::cerr << "schoolbus: --dt takes seconds, not '" << value << "'\n";
-                return std::nullopt;
-            }
-        } else {
-            std::cerr << "schoolbus: unknown option '" << name << "'\n";
-            return std::nullopt;
-        }
-    }
-    // A player's page meets the ads paced as in the desktop window.
-    if (o.adFills.empty()) engine::houseAdSettings().cap = engine::kPlayerAdCap;
-    for (const std::string& fill : o.adFills)
-        if (auto problem = engine::applyAdFill(engine::houseAdSettings(), fill)) {
-            std::cerr << "schoolbus: --ad-fill: " << *problem << '\n';
-            return std::nullopt;
-        }
-    return o;
-}
-
 // Everything the page's game keeps between animation frames; it lives as long as the page.
 class WebClient {
 public:
-    explicit WebClient(const WebOptions& options)
-        : game_({kAssetsDir, kDataDir, options.dt.value_or(1.0 / 60)}),
+    explicit WebClient(const Options& options)
+        : game_({kAssetsDir, kDataDir, options.fixedDt()}),
           fixedDt_(options.dt),
           window_(1280, 720, true),
           events_(window_, input_, true),
@@ -106,7 +63,8 @@ public:
     bool start(const std::string& scene) {
         if (!window_.isOpen()) {
             std::cerr << "schoolbus: " << window_.error() << '\n';
-            jsCannotStart(("The browser gave the game no picture to draw on: " + window_.error()).c_str());
+            jsCannotStart(
+                ("The browser gave the game no picture to draw on: " + window_.error()).c_str());
             return false;
         }
         renderer_.emplace(kAssetsDir);
@@ -116,9 +74,7 @@ public:
             jsCannotStart(("The game has no scene '" + scene + "'").c_str());
             return false;
         }
-        if (std::unique_ptr<engine::SdlMixer> mixer =
-                engine::SdlMixer::open(std::filesystem::path(kAssetsDir) / "sounds"))
-            engine::audio().setMixer(std::move(mixer));
+        sound_.emplace(kAssetsDir);
         engine::app().setLaunchUrls(true);
         engine::app().setOpenableSchemes({"http", "https", "market"});  // the store's web pages
         last_ = emscripten_get_now();
@@ -187,12 +143,8 @@ private:
         SDL_SetWindowSize(window, cw, ch);
     }
 
-    // A scene built at the end of the frame has not started yet: its first picture waits for
-    // its first frame, as on the desktop.
     void present(double frameStart) {
-        const bool replaced = !marker_.isNull() && !marker_.tryGet();
-        marker_ = engine::world().sceneMarker();
-        if (replaced) return;
+        if (!firstFrame_.mayDraw()) return;
         renderer_->draw(window_.pixelWidth(), window_.pixelHeight(), input_.pointerState(),
                         input_.note());
         jsFrameShown(engine::scenes().activeScene().c_str(), emscripten_get_now() - frameStart);
@@ -206,8 +158,9 @@ private:
     DesktopEvents events_;
     engine::WebStorage storage_;
     engine::DynamicResolution resolution_;
-    float ratio_ = 0;  // the one the canvas has
-    engine::Ref<engine::SceneObject> marker_;
+    float ratio_ = 0;                   // the one the canvas has
+    std::optional<SoundDevice> sound_;  // once the game has started
+    FirstFrame firstFrame_;
     double last_ = 0;
     std::string scriptOutput_;
 };
@@ -238,15 +191,20 @@ EMSCRIPTEN_KEEPALIVE void schoolbus_back() {
 }
 
 int main(int argc, char** argv) {
-    const std::optional<client::WebOptions> options = client::parseOptions(argc, argv);
-    if (!options) {
-        client::jsCannotStart("The page's address asks for an option the game does not know "
-                              "(the browser's console says which)");
+    client::Options options;
+    try {
+        options = client::parseOptions(argc, argv, client::Entry::Page);
+    } catch (const client::BadOption& e) {
+        std::cerr << "schoolbus: " << e.what() << " (try ?help)\n";
+        client::jsCannotStart(
+            "The page's address asks for an option the game cannot take "
+            "(the browser's console says which)");
         return client::kExitBadLine;
     }
+    if (options.help) client::printHelp(std::cout, client::Entry::Page);
     // The page keeps the client for as long as it is open; it is never destroyed.
-    client::gClient = new client::WebClient(*options);
-    if (!client::gClient->start(options->scene)) return client::kExitBadLine;
+    client::gClient = new client::WebClient(options);
+    if (!client::gClient->start(options.scene)) return client::kExitBadLine;
     emscripten_set_main_loop([] { client::gClient->frame(); }, 0, false);
     return client::kExitOk;
 }

@@ -33,9 +33,7 @@ namespace {
 // --- Settings and Recast helpers ---
 
 constexpr unsigned short kWalkableFlag = 1;
-// Tile edge in cells. The city is built tile by tile on all cores; tiles much larger than this
-// make Recast's polygon step slow, much smaller ones repeat more work along their borders.
-constexpr int kTileCells = 128;
+using navbuild::kTileCells;
 
 template <auto Free>
 struct FreeWith {
@@ -270,23 +268,24 @@ bool NavMesh::build(const NavMeshGeometry& geometry, const NavMeshDef& requested
                              o.centre.y + o.halfExtents.y});
     }
 
+    const navbuild::RecastSettings s = navbuild::recastSettings(def);
+    static_assert(DT_VERTS_PER_POLYGON == 6);
     rcConfig cfg{};
-    cfg.cs = def.cellSize;
-    cfg.ch = def.cellHeight;
-    cfg.walkableSlopeAngle = def.maxSlope;
-    cfg.walkableHeight = static_cast<int>(std::ceil(def.agentHeight / def.cellHeight));
-    cfg.walkableClimb = static_cast<int>(std::floor(def.maxClimb / def.cellHeight));
-    cfg.walkableRadius = static_cast<int>(std::ceil(def.agentRadius / def.cellSize));
-    cfg.borderSize = cfg.walkableRadius + 3;
-    cfg.tileSize = kTileCells;
-    cfg.maxEdgeLen = static_cast<int>(def.maxEdgeLength / def.cellSize);
-    cfg.maxSimplificationError = def.maxSimplificationError;
-    const float cellArea = def.cellSize * def.cellSize;
-    cfg.minRegionArea = static_cast<int>(def.minRegionArea / cellArea);
-    cfg.mergeRegionArea = static_cast<int>(def.mergeRegionArea / cellArea);
-    cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
-    cfg.detailSampleDist = 6 * def.cellSize;
-    cfg.detailSampleMaxError = def.cellHeight;
+    cfg.cs = s.cs;
+    cfg.ch = s.ch;
+    cfg.walkableSlopeAngle = s.walkableSlopeAngle;
+    cfg.walkableHeight = s.walkableHeight;
+    cfg.walkableClimb = s.walkableClimb;
+    cfg.walkableRadius = s.walkableRadius;
+    cfg.borderSize = s.borderSize;
+    cfg.tileSize = s.tileSize;
+    cfg.maxEdgeLen = s.maxEdgeLen;
+    cfg.maxSimplificationError = s.maxSimplificationError;
+    cfg.minRegionArea = s.minRegionArea;
+    cfg.mergeRegionArea = s.mergeRegionArea;
+    cfg.maxVertsPerPoly = s.maxVertsPerPoly;
+    cfg.detailSampleDist = s.detailSampleDist;
+    cfg.detailSampleMaxError = s.detailSampleMaxError;
     static_assert(sizeof(Vec3) == 3 * sizeof(float));
     rcCalcBounds(&geometry.vertices[0].x, vertexCount, cfg.bmin, cfg.bmax);
     // Recast rounds a surface up to the top of its voxel, which for a sidewalk at a round height

@@ -95,4 +95,25 @@ std::optional<std::string> navbuild::prepare(const NavMeshGeometry& geometry, Na
     return std::nullopt;
 }
 
+navbuild::RecastSettings navbuild::recastSettings(const NavMeshDef& def) {
+    RecastSettings s;
+    s.cs = def.cellSize;
+    s.ch = def.cellHeight;
+    s.walkableSlopeAngle = def.maxSlope;
+    s.walkableHeight = static_cast<int>(std::ceil(def.agentHeight / def.cellHeight));
+    s.walkableClimb = static_cast<int>(std::floor(def.maxClimb / def.cellHeight));
+    s.walkableRadius = static_cast<int>(std::ceil(def.agentRadius / def.cellSize));
+    s.borderSize = s.walkableRadius + 3;
+    s.tileSize = kTileCells;
+    s.maxEdgeLen = static_cast<int>(def.maxEdgeLength / def.cellSize);
+    s.maxSimplificationError = def.maxSimplificationError;
+    const float cellArea = def.cellSize * def.cellSize;
+    s.minRegionArea = static_cast<int>(def.minRegionArea / cellArea);
+    s.mergeRegionArea = static_cast<int>(def.mergeRegionArea / cellArea);
+    s.maxVertsPerPoly = 6;  // Detour's DT_VERTS_PER_POLYGON, which both libraries are built with
+    s.detailSampleDist = 6 * def.cellSize;
+    s.detailSampleMaxError = def.cellHeight;
+    return s;
+}
+
 }  // namespace engine

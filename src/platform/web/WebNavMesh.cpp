@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "platform/core/Log.h"
 #include "platform/nav/NavMesh.h"
@@ -22,15 +24,17 @@ namespace engine {
 
 namespace {
 
-constexpr int kTileCells = 128;
 constexpr int kMaxPathPoints = 2048;
 
 // The module's meshes are numbered from 1; a failed build answers -1, with the reason kept for
 // jsNavError().
 EM_JS(int, jsNavBuild,
       (const float* vertices, int vertexCount, const int* indices, int indexCount,
-       const float* config),
-      { return Module.schoolbusNav.build(vertices, vertexCount, indices, indexCount, config); });
+       const char* settings),
+      {
+          return Module.schoolbusNav.build(vertices, vertexCount, indices, indexCount,
+                                           JSON.parse(UTF8ToString(settings)));
+      });
 EM_JS(char*, jsNavError, (), { return allocateUTF8(Module.schoolbusNav.lastError); });
 EM_JS(int, jsNavPolygons, (int mesh), { return Module.schoolbusNav.polygons(mesh); });
 EM_JS(void, jsNavFree, (int mesh), { Module.schoolbusNav.free(mesh); });
@@ -41,6 +45,41 @@ EM_JS(int, jsNavPath,
       (int mesh, const float* start, const float* end, const float* half, float* out,
        int maxPoints),
       { return Module.schoolbusNav.path(mesh, start, end, half, out, maxPoints); });
+
+// A number as JSON: a float's exact value, which the page reads back to the same float.
+std::string jsonNumber(double x) {
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, x);
+    return ec == std::errc() ? std::string(text, end) : "0";
+}
+
+// The build settings by name, as the page's module takes them, with the voxels' bounds.
+std::string settingsJson(const navbuild::RecastSettings& s, Vec3 lo, Vec3 hi) {
+    const std::pair<const char*, double> named[] = {
+        {"cs", s.cs},
+        {"ch", s.ch},
+        {"walkableSlopeAngle", s.walkableSlopeAngle},
+        {"walkableHeight", s.walkableHeight},
+        {"walkableClimb", s.walkableClimb},
+        {"walkableRadius", s.walkableRadius},
+        {"borderSize", s.borderSize},
+        {"tileSize", s.tileSize},
+        {"maxEdgeLen", s.maxEdgeLen},
+        {"maxSimplificationError", s.maxSimplificationError},
+        {"minRegionArea", s.minRegionArea},
+        {"mergeRegionArea", s.mergeRegionArea},
+        {"maxVertsPerPoly", s.maxVertsPerPoly},
+        {"detailSampleDist", s.detailSampleDist},
+        {"detailSampleMaxError", s.detailSampleMaxError},
+    };
+    auto point = [](Vec3 p) {
+        return "[" + jsonNumber(p.x) + "," + jsonNumber(p.y) + "," + jsonNumber(p.z) + "]";
+    };
+    std::string json = "{";
+    for (const auto& [name, value] : named)
+        json += "\"" + std::string(name) + "\":" + jsonNumber(value) + ",";
+    return json + "\"bounds\":[" + point(lo) + "," + point(hi) + "]}";
+}
 
 std::string navError() {
     char* text = jsNavError();
@@ -100,33 +139,11 @@ bool NavMesh::build(const NavMeshGeometry& geometry, const NavMeshDef& requested
         lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
         hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
     }
-    const float cellArea = def.cellSize * def.cellSize;
-    const int walkableRadius = static_cast<int>(std::ceil(def.agentRadius / def.cellSize));
-    const float config[] = {
-        def.cellSize,
-        def.cellHeight,
-        def.maxSlope,
-        std::ceil(def.agentHeight / def.cellHeight),
-        std::floor(def.maxClimb / def.cellHeight),
-        static_cast<float>(walkableRadius),
-        static_cast<float>(walkableRadius + 3),  // border
-        static_cast<float>(kTileCells),
-        std::floor(def.maxEdgeLength / def.cellSize),
-        def.maxSimplificationError,
-        std::floor(def.minRegionArea / cellArea),
-        std::floor(def.mergeRegionArea / cellArea),
-        6 * def.cellSize,  // detail sample distance
-        def.cellHeight,    // detail sample error
-        lo.x,
-        lo.y - def.cellHeight / 2,
-        lo.z,
-        hi.x,
-        hi.y,
-        hi.z,
-    };
+    const std::string settings =
+        settingsJson(navbuild::recastSettings(def), {lo.x, lo.y - def.cellHeight / 2, lo.z}, hi);
     static_assert(sizeof(Vec3) == 3 * sizeof(float));
     const int id = jsNavBuild(&vertices[0].x, static_cast<int>(vertices.size()), indices.data(),
-                              static_cast<int>(indices.size()), config);
+                              static_cast<int>(indices.size()), settings.c_str());
     if (id < 0) return fail(navError());
     auto detour = std::make_unique<Detour>();
     detour->id = id;

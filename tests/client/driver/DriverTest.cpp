@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "client/driver/Driver.h"
+#include "client/driver/Options.h"
 #include "support/RunGame.h"
 #include "support/TempDir.h"
 
@@ -422,7 +422,7 @@ TEST_F(Driver, EveryOptionIsInTheHelpAndInTheReadmesOptionsTable) {
             documented.push_back(line.substr(3, line.find_first_of(" `", 3) - 3));
 
     std::vector<std::string> names;
-    for (std::string_view name : client::optionNames()) names.emplace_back(name);
+    for (std::string_view name : client::optionNames(client::Entry::CommandLine)) names.emplace_back(name);
     EXPECT_EQ(helped, names) << "--help, in the table's order";
     std::sort(names.begin(), names.end());
     std::sort(documented.begin(), documented.end());
