@@ -122,63 +122,34 @@ private:
     std::optional<Clock::time_point> last_;
 };
 
-// The controls of a replay being watched: P or Space pauses, 1, 2 and 4 set the speed, the left
-// and right arrows jump 10 s back or ahead (the level played again headless from its start to
-// there), Escape ends the show and goes to the main menu with the player's own progress.
-class ReplayWatch {
-public:
-    explicit ReplayWatch(Game& game) : game_(game) {}
-
-    int speed() const { return game_.replayPlayer() && !paused_ ? speed_ : 1; }
-    bool key(SDL_Keycode key) {
-        const replay::ReplayPlayer* player = game_.replayPlayer();
-        if (!player) return false;
-        const long jump = std::lround(kJumpSeconds / game_.dt());
-        const long at = static_cast<long>(player->framesPlayed());
-        switch (key) {
-            case SDLK_p:
-            case SDLK_SPACE:
-                paused_ = !paused_;
-                return true;
-            case SDLK_1:
-            case SDLK_2:
-            case SDLK_4:
-                speed_ = key == SDLK_1 ? 1 : key == SDLK_2 ? 2 : 4;
-                return true;
-            case SDLK_LEFT:
-            case SDLK_RIGHT:
-                game_.seekReplay(static_cast<std::uint32_t>(
-                    std::max(0L, at + (key == SDLK_LEFT ? -jump : jump))));
-                return true;
-            case SDLK_ESCAPE:
-                game_.stopReplay();
-                game_.scenes().loadNow("MainMenu");
-                return true;
-            default:
-                return true;  // the watcher's other keys do not reach the game
-        }
+// The keys of a replay being watched, beside its on-screen controls: P or Space pauses, 1, 2 and
+// 4 set the speed, the left and right arrows jump 10 s back or ahead, Escape goes back to the
+// best times. The watcher's other keys do not reach the game.
+bool watchKey(Game& game, SDL_Keycode key) {
+    if (!game.replayPlayer()) return false;
+    replay::ReplayTheatre& theatre = game.theatre();
+    switch (key) {
+        case SDLK_p:
+        case SDLK_SPACE:
+            theatre.setPaused(!theatre.paused());
+            break;
+        case SDLK_1:
+        case SDLK_2:
+        case SDLK_4:
+            theatre.setSpeed(key == SDLK_1 ? 1 : key == SDLK_2 ? 2 : 4);
+            break;
+        case SDLK_LEFT:
+        case SDLK_RIGHT:
+            theatre.jump(key == SDLK_LEFT ? -10 : 10);
+            break;
+        case SDLK_ESCAPE:
+            theatre.end();
+            break;
+        default:
+            break;
     }
-    // Paused frames do not pass: the world stands as it is.
-    bool paused() const { return game_.replayPlayer() && paused_; }
-    std::string note() const {
-        const replay::ReplayPlayer& p = *game_.replayPlayer();
-        auto clock = [&](std::uint32_t frames) {
-            const long s = std::lround(frames * game_.dt());
-            return std::to_string(s / 60) + ":" + (s % 60 < 10 ? "0" : "") + std::to_string(s % 60);
-        };
-        return "Replay of level " + std::to_string(p.replay().level()) + "  " +
-               clock(std::min(p.framesPlayed(), p.replay().finish.frame)) + " / " +
-               clock(p.replay().finish.frame) + "  " +
-               (paused_ ? std::string("paused") : std::to_string(speed_) + "x") +
-               "   P pause, 1 2 4 speed, arrows 10 s, Esc end";
-    }
-
-private:
-    static constexpr double kJumpSeconds = 10;
-    Game& game_;
-    bool paused_ = false;
-    int speed_ = 1;
-};
+    return true;
+}
 
 // Shows the frames a script runs, so that a script played in the window can be watched. It is
 // a service of the game's world, which outlives the window: it draws only while attached.
@@ -238,8 +209,10 @@ int runDesktop(Game& game, const DesktopOptions& options) {
         // still makes one frame a picture), at most kMostFramesPerPicture at once.
         constexpr int kMostFramesPerPicture = 4;
         double owed = 0;
-        ReplayWatch watch(game);
-        session.takesKey = [&](SDL_Keycode key) { return watch.key(key); };
+        session.takesKey = [&](SDL_Keycode key) { return watchKey(game, key); };
+        session.droppedFile = [&](const std::filesystem::path& file) {
+            game.theatre().watchFile(file);
+        };
         while ((timed || interactive) && status == kExitOk && session.pumpEvents() &&
                !engine::app().quitRequested()) {
             const Clock::time_point now = Clock::now();
@@ -247,17 +220,17 @@ int runDesktop(Game& game, const DesktopOptions& options) {
             last = now;
             input.setWindowSize(window.pixelWidth(), window.pixelHeight());
             input.beginFrame(static_cast<float>(dt));
-            owed = watch.paused() ? 0 : owed + dt * watch.speed();
+            game.serveTheatre();  // a paused show runs no frame, yet its buttons work
+            owed += dt;
             for (int i = 0; owed > game.dt() / 2; ++i) {
-                if (i == kMostFramesPerPicture * watch.speed()) {
+                if (i == kMostFramesPerPicture) {
                     owed = 0;  // a window that cannot keep up drops the time
                     break;
                 }
                 game.frame();  // the world stands still under a full-screen ad
                 owed -= game.dt();
             }
-            presenter.present(input.pointerState(),
-                              game.replayPlayer() ? watch.note() : input.note());
+            presenter.present(input.pointerState(), input.note());
             if (presenter.failed()) status = 1;
             if (timed && presenter.drawn() >= frames) break;
             if (options.maxSeconds &&

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -71,6 +72,11 @@ public:
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) return false;
+            if (e.type == SDL_DROPFILE) {
+                if (interactive_ && droppedFile && e.drop.file) droppedFile(e.drop.file);
+                SDL_free(e.drop.file);
+                continue;
+            }
             if (interactive_) handle(e);
         }
         return true;
@@ -79,6 +85,8 @@ public:
     // Keys taken before the game sees them (a replay's controls while one is watched): returns
     // whether it took the key.
     std::function<bool(SDL_Keycode)> takesKey;
+    // A file dropped on the window (a replay to watch).
+    std::function<void(const std::filesystem::path&)> droppedFile;
 
 private:
     void handle(const SDL_Event& e) {

@@ -97,8 +97,8 @@ int runDriver(int argc, char** argv) {
     std::optional<replay::Replay> replay;
     if (options.replay) {
         replay = readReplayOption(*options.replay, options.assets, std::cerr);
-        if (!replay) return kExitBadLine;
-        options.dt = replay->dt;  // a run plays at the frame time it was made at
+        if (!replay && options.headless) return kExitBadLine;
+        if (replay) options.dt = replay->dt;  // a run plays at the frame time it was made at
     }
     Game game({options.assets,
                options.dataDir ? std::filesystem::path(*options.dataDir) : engine::defaultDataDir(),
@@ -110,7 +110,8 @@ int runDriver(int argc, char** argv) {
     }
     engine::log().info("assets: " + options.assets);
     if (replay && options.headless) return playReplayHeadless(game, std::move(*replay), std::cout);
-    if (replay && !game.playReplay(std::move(*replay))) return kExitCheckFailed;
+    // In the window the show starts with the first frame; a file refused says why on screen.
+    if (options.replay) game.theatre().watchFile(*options.replay);
     if (options.autopilot) Autopilot::attach(game.world());
     if (options.explore)
         return Explorer(game, *options.explore, exploreFill)

@@ -42,7 +42,8 @@ Game::Game(const GameSettings& settings)
     // A click on a full-screen ad is no click of a run: ads come and go outside the game.
     engine::Button::setClickObserver([this](const engine::Button& button) {
         if (engine::fullScreenAd()) return true;
-        if (player_) return player_->allows();
+        // The watching view's own buttons are the watcher's.
+        if (player_) return player_->allows() || button.targetType == "ReplayWatch";
         recorder_.noteClick(button);
         return true;
     });
@@ -56,6 +57,8 @@ void Game::addServices(const GameSettings& settings) {
         engine::NavMeshDef{},
         settings.dataDir.empty() ? settings.dataDir : settings.dataDir / "navmesh-cache");
     world_.addService<engine::BackKeyRouter>();
+    theatre_ = &world_.addService<replay::ReplayTheatre>();
+    theatre_->exportFolder = settings.dataDir.empty() ? settings.dataDir : settings.dataDir / "exports";
 }
 
 void Game::openPrefs(const std::filesystem::path& dataDir) {
@@ -86,6 +89,30 @@ bool Game::start(std::string_view scene) {
 void Game::frame() { frame(dt_); }
 
 void Game::frame(double realDelta) {
+    serveTheatre();
+    if (player_ && theatre_->paused()) return;
+    for (int i = 0, times = player_ ? theatre_->speed() : 1; i < times; ++i) step(realDelta);
+}
+
+void Game::serveTheatre() {
+    std::optional<replay::ReplayTheatre::Request> r = theatre_->takeRequest();
+    if (!r) return;
+    using Kind = replay::ReplayTheatre::Request::Kind;
+    if (r->kind == Kind::Watch) {
+        if (!playReplay(std::move(r->replay)))
+            engine::app().notify("The replay cannot be played (the log says why)");
+    } else if (r->kind == Kind::Jump && player_) {
+        const std::int64_t to = static_cast<std::int64_t>(player_->framesPlayed()) + r->frameDelta;
+        seekReplay(static_cast<std::uint32_t>(
+            std::clamp<std::int64_t>(to, 0, player_->replay().finish.frame)));
+    } else if (r->kind == Kind::End && player_) {
+        stopReplay();
+        theatre_->backToScores = true;
+        scenes_->loadNow("MainMenu");
+    }
+}
+
+void Game::step(double realDelta) {
     // A store that is not saving tries again in each new scene, and says so again on screen.
     if (scenes_->activeScene() != prefsScene_) {
         prefsScene_ = scenes_->activeScene();
@@ -103,6 +130,9 @@ void Game::frame(double realDelta) {
             player_->beforeFrame();
             world_.frame(player_->replay().dt);
             player_->afterFrame();
+            const replay::Replay& r = player_->replay();
+            theatre_->setShow(replay::ReplayTheatre::Show{r.level(), player_->framesPlayed(),
+                                                          r.finish.frame, r.dt});
         } else {
             recorder_.beforeFrame(realDelta);
             world_.frame(realDelta);
@@ -124,18 +154,34 @@ bool Game::playReplay(replay::Replay replay) {
     }
     recorder_.pause(true);
     player_ = std::make_unique<replay::ReplayPlayer>(std::move(replay));
-    if (player_->begin()) return true;
+    // A show starts at its beginning, at 1x.
+    theatre_->setPaused(false);
+    theatre_->setSpeed(1);
+    theatre_->setWatched(&player_->replay());
+    if (player_->begin()) {
+        announceShow();
+        return true;
+    }
     stopReplay();
     return false;
 }
 
 bool Game::seekReplay(std::uint32_t frame) {
     if (!player_ || !player_->begin()) return false;
-    while (player_->framesPlayed() < frame && !player_->done()) this->frame();
+    // At least one frame, so that the rebuilt scene has started and has a picture to show.
+    while ((player_->framesPlayed() < frame || player_->framesPlayed() == 0) && !player_->done())
+        step(dt_);
     return true;
 }
 
+void Game::announceShow() {
+    const replay::Replay& r = player_->replay();
+    theatre_->setShow(replay::ReplayTheatre::Show{r.level(), 0, r.finish.frame, r.dt});
+}
+
 void Game::stopReplay() {
+    theatre_->setShow(std::nullopt);
+    theatre_->setWatched(nullptr);
     player_.reset();
     recorder_.pause(false);
 }

@@ -12,6 +12,7 @@
 #include "platform/prefs/DataFolderLock.h"
 #include "replay/ReplayPlayer.h"
 #include "replay/ReplayRecorder.h"
+#include "replay/ReplayTheatre.h"
 
 namespace client {
 
@@ -39,8 +40,14 @@ public:
     // full-screen ad covers the game, as another activity covers it on a phone, the world stands
     // still (its frames, sound and input) and only the ad's frame runs; the game goes on from
     // where it was once the ad has closed.
+    //
+    // While a replay is watched, the watcher's requests (ReplayTheatre) are carried out first;
+    // then a paused show runs no frame, and one at 2x or 4x runs that many.
     void frame();
     void frame(double realDelta);  // the browser's, at its measured frame time
+    // Carries out what the watching view's buttons asked for: a front end whose loop runs no
+    // frame (a paused show) calls it between pictures.
+    void serveTheatre();
     // Frames that make up `seconds` of real time (at least one for any time above zero).
     long framesFor(double seconds) const;
 
@@ -55,6 +62,7 @@ public:
     bool seekReplay(std::uint32_t frame);
     replay::ReplayPlayer* replayPlayer() { return player_.get(); }
     replay::ReplayRecorder& recorder() { return recorder_; }
+    replay::ReplayTheatre& theatre() { return *theatre_; }
 
     engine::World& world() { return world_; }
     engine::SceneManager& scenes() { return *scenes_; }
@@ -66,10 +74,13 @@ private:
     void addServices(const GameSettings& settings);
 
     void openPrefs(const std::filesystem::path& dataDir);
+    void step(double realDelta);  // one frame of the world, or of the ad that covers it
+    void announceShow();          // the theatre's show, at the start of the replay under way
 
     engine::DataFolderLock dataLock_;  // released after the store has closed
     engine::World world_;
     engine::SceneManager* scenes_ = nullptr;
+    replay::ReplayTheatre* theatre_ = nullptr;
     std::string prefsScene_;  // the scene in which the store last retried its waiting changes
     double dt_;
     replay::ReplayRecorder recorder_;

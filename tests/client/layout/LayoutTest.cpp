@@ -61,6 +61,12 @@ struct ScreenState {
     "place bus Levels/Level10/BayApproach\nuntil-active Levels/Level10/ParkingSpot 2\n"            \
     "place bus Levels/Level10/ParkingSpot\nuntil-active Panels/FinalPanel 20\nrun 60\n"
 
+// Level 10 won by the autopilot, so that its best run is kept, then the best times open.
+#define kScoresWithARun                                                                           \
+    "start-level 10\nautopilot on\nuntil-active Panels/FinalPanel 300\nautopilot off\nrun 2\n"    \
+    "load MainMenu\nuntil-active *MainMenu:MainMenu.playButton 10\n"                             \
+    "click MainCanvas/Buttons/Scores\nframes 1\n"
+
 const ScreenState kStates[] = {
     {"splash", "load Splash\nframes 2\n"},
     {"splashLoading", "load Splash\nuntil-active MainCanvas 30\n"},
@@ -83,6 +89,11 @@ const ScreenState kStates[] = {
      "prefs set SavedLevel 10\nprefs set BestTime1 83456\nprefs set BestTime10 612345\n"
      "load MainMenu\nuntil-active *MainMenu:MainMenu.playButton 10\n"
      "click MainCanvas/Buttons/Scores\nframes 1\n"},
+    {"menuScoresWithARun", kScoresWithARun},
+    {"watching", kScoresWithARun "click MainCanvas/ScoresPopup/Window/Watch10\nrun 8\n"},
+    {"watchingPausedAtTheEnd",
+     kScoresWithARun "click MainCanvas/ScoresPopup/Window/Watch10\nframes 1\n"
+                     "click WatchCanvas/Bar/Speed4\nrun 12\nclick WatchCanvas/Bar/Pause\nframes 1\n"},
     {"menuExit",
      "load MainMenu\nuntil-active *MainMenu:MainMenu.playButton 10\nkey back\nframes 1\n"},
     {"levels", "prefs set SavedLevel 3\nload LevelSelector\nframes 2\n"},

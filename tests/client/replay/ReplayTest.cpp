@@ -9,7 +9,9 @@
 
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,12 +20,15 @@
 #include "GameVersion.h"
 #include "client/autopilot/Autopilot.h"
 #include "client/driver/Game.h"
+#include "client/driver/Script.h"
+#include "platform/app/App.h"
 #include "platform/core/SceneHash.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/ui/Text.h"
 #include "replay/ReplayFile.h"
 #include "replay/ReplayRecorder.h"
+#include "replay/ReplayTheatre.h"
 #include "support/RowName.h"
 #include "support/TempDir.h"
 
@@ -246,6 +251,73 @@ TEST_F(ReplayTest, TheSettingTurnsTheGhostOff) {
     ASSERT_TRUE(game_->start("MainScene"));
     for (int i = 0; i < 120; ++i) game_->frame();
     EXPECT_FALSE(game_->world().findPath("Ghost"));
+}
+
+// Watching from the best times, with the on-screen controls a touch or a mouse reaches, as a
+// script clicks them; each step of `lines` must pass.
+class Watching : public ReplayTest {
+protected:
+    void run(const std::string& lines) {
+        std::istringstream script(lines);
+        std::ostringstream out, err;
+        ASSERT_EQ(client::ScriptRunner(*game_, out, err).run(script), client::kExitOk) << err.str();
+    }
+    std::uint32_t at() { return game_->replayPlayer()->framesPlayed(); }
+};
+
+TEST_F(Watching, ScoresWatchTheBestRunWithPauseSpeedsJumpsAndBackToTheScores) {
+    playLevel();
+    engine::prefs().setInt(keys::kTotalMoney, 77);
+    run("load MainMenu\nuntil-active *MainMenu:MainMenu.playButton 10\n"
+        "click MainCanvas/Buttons/Scores\n"
+        "assert MainCanvas/ScoresPopup/Window/Watch10 Button.interactable true\n"
+        "assert MainCanvas/ScoresPopup/Window/Watch9 Button.interactable false\n"
+        "click MainCanvas/ScoresPopup/Window/Watch10\nframes 1\n"
+        "assert-active WatchCanvas/Bar true\nassert RccCanvas CanvasGroup.alpha 0\n");
+    ASSERT_TRUE(game_->replayPlayer());
+    EXPECT_EQ(engine::prefs().getInt(keys::kTotalMoney), game_->replayPlayer()->replay().key(keys::kTotalMoney))
+        << "the show plays on the run's own keys";
+
+    const std::uint32_t start = at();
+    run("click WatchCanvas/Bar/Pause\nframes 30\nassert-text WatchCanvas/Bar/Pause/Label >\n");
+    EXPECT_EQ(at(), start) << "a paused show runs no frame";
+    run("click WatchCanvas/Bar/Pause\nclick WatchCanvas/Bar/Speed4\nframes 10\n");
+    EXPECT_EQ(at(), start + 40) << "at 4x each frame of the loop plays four";
+    run("click WatchCanvas/Bar/Speed1\nclick WatchCanvas/Bar/Ahead10\nframes 1\n");
+    EXPECT_EQ(at(), start + 40 + 600 + 1) << "+10 s is 600 frames of 1/60 s";
+    run("click WatchCanvas/Bar/Back10\nclick WatchCanvas/Bar/Back10\nframes 1\n");
+    EXPECT_EQ(at(), 1u + 1u) << "a jump back stops at the start";
+
+    run("click WatchCanvas/Bar/Back\nframes 1\nassert-scene MainMenu\n"
+        "assert-active MainCanvas/ScoresPopup true\nassert-pref TotalMoney 77\n");
+    EXPECT_FALSE(game_->replayPlayer());
+}
+
+TEST_F(Watching, SaveExportsTheRunIntoTheDataFoldersExportsAndADamagedFileIsRefusedOnScreen) {
+    playLevel();
+    const std::filesystem::path best = ReplayRecorder::bestFile(folder(), kLevel);
+    ASSERT_TRUE(game_->playReplay(*read(best)));
+    run("frames 1\nclick WatchCanvas/Bar/Save\n");
+    const replay::Replay watched = game_->replayPlayer()->replay();
+    const std::filesystem::path saved = dataDir_ / "exports" / replay::exportName(watched);
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    EXPECT_EQ(read(saved), read(best));
+    ASSERT_FALSE(engine::app().notices().empty());
+    EXPECT_EQ(engine::app().notices().back(), "Saved as " + saved.string())
+        << "the player is told where to find it";
+
+    // A file with a byte changed, dropped on the window or named with --replay, is refused with
+    // the reader's reason, and the show under way goes on.
+    std::string bytes = replay::encode(watched);
+    bytes[bytes.size() / 2] ^= 0x20;
+    const std::filesystem::path damaged = dataDir_ / "damaged.replay";
+    std::ofstream(damaged, std::ios::binary) << bytes;
+    EXPECT_FALSE(game_->theatre().watchFile(damaged));
+    EXPECT_NE(engine::app().notices().back().find("damaged"), std::string::npos)
+        << engine::app().notices().back();
+    EXPECT_FALSE(game_->theatre().watchBytes("not a replay", "the link"));
+    EXPECT_NE(engine::app().notices().back().find("Cannot play the link: "), std::string::npos);
+    EXPECT_TRUE(game_->replayPlayer());
 }
 
 }  // namespace
