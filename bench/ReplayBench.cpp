@@ -52,7 +52,7 @@ void BM_RecordingCostPerFrame(benchmark::State& state) {
     engine::input().setDriving({1, 0, 0.25f});
     replay::ReplayRecorder& recorder = game.recorder();
     for (auto _ : state) {
-        recorder.beforeFrame(game.dt());
+        recorder.beforeFrame();
         recorder.afterFrame();
     }
     engine::input().reset();

@@ -49,12 +49,7 @@ void ReplayRecorder::pause(bool paused) {
     run_.reset();
 }
 
-void ReplayRecorder::beforeFrame(double realDelta) {
-    if (realDelta != dt_ && run_) {
-        engine::log().warning("replay: a frame of " + std::to_string(realDelta) +
-                              " s in a run at " + std::to_string(dt_) + " s; it is not recorded");
-        run_.reset();
-    }
+void ReplayRecorder::beforeFrame() {
     pending_ = currentInput();
     pendingClock_ = engine::world().clock();
     if (run_) run_->frames.push_back(pending_);

@@ -25,9 +25,8 @@ public:
     ReplayRecorder(const ReplayRecorder&) = delete;
     ReplayRecorder& operator=(const ReplayRecorder&) = delete;
 
-    // Around each frame of `realDelta` real seconds; a frame at another time than the game's
-    // frame time (a window that could not keep up) ends the run's recording.
-    void beforeFrame(double realDelta);
+    // Around each frame, which the game runs at the fixed frame time in every front end.
+    void beforeFrame();
     void afterFrame();
     // Stops recording the run under way and records none until resumed (a replay is playing).
     void pause(bool paused);

@@ -203,12 +203,6 @@ int runDesktop(Game& game, const DesktopOptions& options) {
         }
         const Clock::time_point begin = Clock::now();
         Clock::time_point last = begin;
-        // The world runs at the game's fixed frame time, as headless, so that a level played in
-        // the window is recorded and plays back exactly: the real time that has passed is paid
-        // in whole frames (to the nearest, so that a display's jitter around the frame time
-        // still makes one frame a picture), at most kMostFramesPerPicture at once.
-        constexpr int kMostFramesPerPicture = 4;
-        double owed = 0;
         session.takesKey = [&](SDL_Keycode key) { return watchKey(game, key); };
         session.droppedFile = [&](const std::filesystem::path& file) {
             game.theatre().watchFile(file);
@@ -220,16 +214,7 @@ int runDesktop(Game& game, const DesktopOptions& options) {
             last = now;
             input.setWindowSize(window.pixelWidth(), window.pixelHeight());
             input.beginFrame(static_cast<float>(dt));
-            game.serveTheatre();  // a paused show runs no frame, yet its buttons work
-            owed += dt;
-            for (int i = 0; owed > game.dt() / 2; ++i) {
-                if (i == kMostFramesPerPicture) {
-                    owed = 0;  // a window that cannot keep up drops the time
-                    break;
-                }
-                game.frame();  // the world stands still under a full-screen ad
-                owed -= game.dt();
-            }
+            game.runFor(dt);  // in whole frames of the fixed frame time, as headless
             presenter.present(input.pointerState(), input.note());
             if (presenter.failed()) status = 1;
             if (timed && presenter.drawn() >= frames) break;

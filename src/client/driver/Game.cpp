@@ -86,12 +86,27 @@ bool Game::start(std::string_view scene) {
     return !dataLock_.takenByAnotherGame() && scenes_->loadNow(scene);
 }
 
-void Game::frame() { frame(dt_); }
-
-void Game::frame(double realDelta) {
+void Game::frame() {
     serveTheatre();
     if (player_ && theatre_->paused()) return;
-    for (int i = 0, times = player_ ? theatre_->speed() : 1; i < times; ++i) step(realDelta);
+    for (int i = 0, times = player_ ? theatre_->speed() : 1; i < times; ++i) step();
+}
+
+int Game::runFor(double seconds) {
+    serveTheatre();  // a paused show runs no frame, yet its buttons work
+    owed_ += seconds;
+    int frames = 0;
+    // To the nearest whole frame, so that a display's jitter around the frame time still makes
+    // one frame a picture.
+    for (; owed_ > dt_ / 2; owed_ -= dt_) {
+        if (frames == kMostFramesPerPicture) {
+            owed_ = 0;  // a loop that cannot keep up drops the time
+            break;
+        }
+        frame();
+        ++frames;
+    }
+    return frames;
 }
 
 void Game::serveTheatre() {
@@ -112,7 +127,7 @@ void Game::serveTheatre() {
     }
 }
 
-void Game::step(double realDelta) {
+void Game::step() {
     // A store that is not saving tries again in each new scene, and says so again on screen.
     if (scenes_->activeScene() != prefsScene_) {
         prefsScene_ = scenes_->activeScene();
@@ -134,13 +149,13 @@ void Game::step(double realDelta) {
             theatre_->setShow(replay::ReplayTheatre::Show{r.level(), player_->framesPlayed(),
                                                           r.finish.frame, r.dt});
         } else {
-            recorder_.beforeFrame(realDelta);
-            world_.frame(realDelta);
+            recorder_.beforeFrame();
+            world_.frame(dt_);
             recorder_.afterFrame();
         }
         return;
     }
-    engine::runFullScreenAd(static_cast<float>(realDelta));
+    engine::runFullScreenAd(static_cast<float>(dt_));
     if (Autopilot* pilot = Autopilot::of(world_)) pilot->closeFullScreenAd();
     // Nobody sits through ads to watch a replay.
     if (player_) engine::closeFullScreenAd();
@@ -170,7 +185,7 @@ bool Game::seekReplay(std::uint32_t frame) {
     if (!player_ || !player_->begin()) return false;
     // At least one frame, so that the rebuilt scene has started and has a picture to show.
     while ((player_->framesPlayed() < frame || player_->framesPlayed() == 0) && !player_->done())
-        step(dt_);
+        step();
     return true;
 }
 

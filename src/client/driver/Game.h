@@ -44,9 +44,14 @@ public:
     // While a replay is watched, the watcher's requests (ReplayTheatre) are carried out first;
     // then a paused show runs no frame, and one at 2x or 4x runs that many.
     void frame();
-    void frame(double realDelta);  // the browser's, at its measured frame time
-    // Carries out what the watching view's buttons asked for: a front end whose loop runs no
-    // frame (a paused show) calls it between pictures.
+    // The front ends' loop: the world runs at the fixed frame time whatever the display's, so
+    // that a level played in a window or a page is recorded and plays back exactly. The real
+    // time `seconds` since the last picture is paid in whole frames (kept until it makes one),
+    // at most kMostFramesPerPicture at once; returns how many ran. A paused show's buttons are
+    // served even so.
+    static constexpr int kMostFramesPerPicture = 4;
+    int runFor(double seconds);
+    // Carries out what the watching view's buttons asked for (frame() and runFor() do first).
     void serveTheatre();
     // Frames that make up `seconds` of real time (at least one for any time above zero).
     long framesFor(double seconds) const;
@@ -74,7 +79,7 @@ private:
     void addServices(const GameSettings& settings);
 
     void openPrefs(const std::filesystem::path& dataDir);
-    void step(double realDelta);  // one frame of the world, or of the ad that covers it
+    void step();                  // one frame of the world, or of the ad that covers it
     void announceShow();          // the theatre's show, at the start of the replay under way
 
     engine::DataFolderLock dataLock_;  // released after the store has closed
@@ -86,6 +91,7 @@ private:
     replay::ReplayRecorder recorder_;
     std::unique_ptr<replay::ReplayPlayer> player_;
     bool covered_ = false;  // a full-screen ad was on screen at the last frame
+    double owed_ = 0;       // real time not yet paid in frames (runFor)
 };
 
 }  // namespace client

@@ -124,8 +124,8 @@ const Option kOptions[] = {
      "./schoolbus-data)",
      [] { return engine::defaultDataDir().string(); }},
     {"--dt", "SECONDS", Mode::Any, Page::Yes, setDt,
-     "real time per frame, at most 0.1 (default 1/60; in the page, as\n"
-     "measured)"},
+     "real time per frame, at most 0.1 (default 1/60; in the page, one\n"
+     "frame a picture when given)"},
     {"--script", "FILE", Mode::Any, Page::No, [](Options& o, std::string_view v) { o.script = v; },
      "play the script in FILE ('-' for standard input), then exit"},
     {"--replay", "FILE", Mode::Any, Page::No, [](Options& o, std::string_view v) { o.replay = v; },

@@ -29,7 +29,7 @@ struct Options {
     std::optional<std::uint64_t> explore;  // the explorer's seed
     std::optional<double> exploreSeconds;  // given; else 600 s
     std::optional<std::string> dataDir;
-    std::optional<double> dt;  // given; else kDefaultDt (or, in the page, the measured one)
+    std::optional<double> dt;  // given; else kDefaultDt
     std::optional<std::string> script;
     std::optional<std::string> replay;  // a replay file to play
     std::string scene = "Splash";       // the opening scene

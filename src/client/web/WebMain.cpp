@@ -92,7 +92,9 @@ public:
         const double dt = fixedDt_.value_or(shown);
         input_.setWindowSize(window_.pixelWidth(), window_.pixelHeight());
         input_.beginFrame(static_cast<float>(dt));
-        game_.frame(dt);
+        // In whole frames of the fixed frame time, as on the desktop, so that a level played in
+        // the page is recorded and plays back exactly.
+        game_.runFor(dt);
         present(now);
         storage_.syncIfChanged();
         if (engine::app().quitRequested()) {
