@@ -354,6 +354,54 @@ def promo_banner(title, sky, ground, body, cab_front):
     return pic
 
 
+PROMOS = [  # the six promotion buttons' games, A to F: title, sky, ground, body, cab in front
+    ("CITY TAXI", "#0984e3", "#636e72", "#fdcb6e", True),
+    ("CARGO TRUCK", "#e17055", "#6d4c41", "#00b894", False),
+    ("FIRE RESCUE", "#6c5ce7", "#2d3436", "#d63031", True),
+    ("TOW TRUCK", "#00cec9", "#576574", "#f0932b", False),
+    ("ICE CREAM", "#fd79a8", "#78e08f", "#f5f6fa", True),
+    ("FARM TRACTOR", "#74b9ff", "#6ab04c", "#27ae60", False),
+]
+
+
+def promo_icon(sky, ground, body, cab_front):
+    """A promotion button's picture: the game's vehicle on its road, in a round-cornered tile."""
+    pic = Picture(96, 96)
+    pic.rounded_box(48, 48, 94, 94, 20, shade(hex_colour(sky), 0.5))
+    pic.rounded_box(48, 48, 88, 88, 17, vertical(shade(hex_colour(sky), 1.35), hex_colour(sky), 4, 92))
+    pic.rounded_box(48, 78, 88, 24, 10, hex_colour(ground))
+    vehicle(pic, 10, 40, 76, 30, hex_colour(body), cab_front=cab_front)
+    return pic
+
+
+def star_distance(cx, cy, radius, inner):
+    """A five-pointed star, one point up: a signed distance (after Inigo Quilez's)."""
+    k1x, k1y = 0.809016994375, -0.587785252292
+    k2x, k2y = -k1x, k1y
+    bax, bay = inner * -k1y, inner * k1x - 1
+
+    def distance(x, y):
+        px, py = abs(x - cx) / radius, (cy - y) / radius
+        d = max(k1x * px + k1y * py, 0.0)
+        px, py = px - 2 * d * k1x, py - 2 * d * k1y
+        d = max(k2x * px + k2y * py, 0.0)
+        px, py = px - 2 * d * k2x, py - 2 * d * k2y
+        px, py = abs(px), py - 1
+        h = clamp((px * bax + py * bay) / (bax * bax + bay * bay), 0.0, 1.0)
+        side = 1 if py * bax - px * bay > 0 else -1
+        return math.hypot(px - bax * h, py - bay * h) * side * radius
+    return distance
+
+
+def star():
+    """A won level's star: white, so that an image's colour lights it or greys it out."""
+    pic = Picture(96, 96)
+    pic.fill(star_distance(48, 52, 44, 0.5), (0, 0, 96, 96), (0, 0, 0, 0.25))
+    pic.fill(star_distance(48, 49, 44, 0.5), (0, 0, 96, 96), hex_colour("#c8c8c8"))
+    pic.fill(star_distance(48, 50, 36, 0.5), (0, 0, 96, 96), vertical(WHITE, hex_colour("#ececec"), 10, 90))
+    return pic
+
+
 def logo():
     pic = Picture(512, 256)
     yellow = hex_colour("#f7c31a")
@@ -395,9 +443,11 @@ def sprites():
     out["panel"] = panel()
     out["coin"] = coin()
     out["done"] = done_badge()
-    out["banner_a"] = promo_banner("CITY TAXI", "#0984e3", "#636e72", "#fdcb6e", True)
-    out["banner_b"] = promo_banner("CARGO TRUCK", "#e17055", "#6d4c41", "#00b894", False)
-    out["banner_c"] = promo_banner("FIRE RESCUE", "#6c5ce7", "#2d3436", "#d63031", True)
+    for letter, promo in zip("abc", PROMOS):
+        out["banner_" + letter] = promo_banner(*promo)
+    for letter, promo in zip("abcdef", PROMOS):
+        out["promo_" + letter] = promo_icon(*promo[1:])
+    out["star"] = star()
     out["logo"] = logo()
     out["background"] = background()
     return out
@@ -489,6 +539,27 @@ def success():
         tone(s, i * 0.12, 0.14, note_hz(n), 0.35, "square", release=0.04)
     tone(s, 0.36, 0.6, note_hz("C6"), 0.35, "square", release=0.3)
     tone(s, 0.36, 0.6, note_hz("E5"), 0.2, "sine", release=0.3)
+    return s
+
+
+def star_chime():
+    """A star lighting on the success panel: a short bell."""
+    s = [0.0] * int(0.5 * RATE)
+    tone(s, 0, 0.45, note_hz("E6"), 0.3, attack=0.002, release=0.4)
+    tone(s, 0, 0.3, note_hz("B6"), 0.12, attack=0.002, release=0.25)
+    return s
+
+
+def fanfare():
+    """The end of the game: a brass-like call and a long chord, on the success sound's squares."""
+    s = [0.0] * int(2.6 * RATE)
+    for start, length, n in ((0, 0.16, "G4"), (0.18, 0.16, "C5"), (0.36, 0.16, "E5"),
+                             (0.54, 0.34, "G5"), (0.92, 0.16, "E5"), (1.1, 1.4, "C6")):
+        tone(s, start, length, note_hz(n), 0.3, "square", release=min(0.3, length * 0.6))
+        tone(s, start, length, note_hz(n) / 2, 0.15, "triangle", release=min(0.3, length * 0.6))
+    for n in ("C5", "E5", "G5"):
+        tone(s, 1.1, 1.4, note_hz(n), 0.12, "sine", release=0.8)
+    noise(s, 1.1, 0.5, 0.12, 97)  # a cymbal on the last note
     return s
 
 
@@ -704,6 +775,7 @@ def write_ogg(path, samples):
 def sounds():
     # The loops go at 8 bits to stay small, their noise hiding the coarser steps.
     return {"click": (click(), 16), "success": (success(), 16), "fail": (fail(), 16),
+            "star": (star_chime(), 16), "fanfare": (fanfare(), 16),
             "engine_idle": (engine_loop(25), 8), "engine_mid": (engine_loop(45), 8),
             "engine_high": (engine_loop(70), 8), "brake_hiss": (brake_hiss(), 8),
             "horn": (horn(), 16), "indicator": (indicator(), 16), "door": (door(), 8),

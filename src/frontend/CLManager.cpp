@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "GameKeys.h"
+#include "level/LevelStars.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/Mixer.h"
 #include "platform/content/SceneManager.h"
@@ -22,6 +23,7 @@ void CLManager::reflect(TypeBuilder<CLManager>& t) {
         .field("coinsText", &CLManager::coinsText).optional()
         .field("lockedNotice", &CLManager::lockedNotice).optional()
         .field("doneBadges", &CLManager::doneBadges)
+        .field("starTexts", &CLManager::starTexts)
         .op("LevelSelect", &CLManager::LevelSelect)
         .op("carSelectionScreen", &CLManager::carSelectionScreen)
         .op("Back", &CLManager::Back)
@@ -44,6 +46,11 @@ void CLManager::started() {
         }
     }
     for (int i = 0; i < doneBadges.size(); ++i) doneBadges[i]->setActive(keys::finished(i + 1));
+    for (int i = 0; i < starTexts.size(); ++i) {
+        const int earned = stars::best(i + 1);
+        starTexts[i]->setTextUtf8(stars::text(earned));
+        starTexts[i]->object().setActive(earned > 0);
+    }
     if (coinsText) coinsText->setTextUtf8(std::to_string(prefs().getInt(keys::kTotalMoney)));
 }
 

@@ -19,10 +19,12 @@ public:
     engine::Ref<engine::SceneObject> levelCanvas;
     engine::AudioClip ButtonClickSound;
     // Optional: the coin balance; the notice a locked level's click writes (its object shown
-    // then); one badge per level button, shown when that level is finished.
+    // then); one badge per level button, shown when that level is finished; one text per level
+    // button with the level's stars, shown (its object) once the level is finished.
     engine::Ref<engine::Text> coinsText;
     engine::Ref<engine::Text> lockedNotice;
     engine::CheckedArray<engine::Ref<engine::SceneObject>> doneBadges;
+    engine::CheckedArray<engine::Ref<engine::Text>> starTexts;
 
     void started() override;
     void update() override;

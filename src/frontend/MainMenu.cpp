@@ -1,6 +1,8 @@
 #include "frontend/MainMenu.h"
 
 #include "GameKeys.h"
+#include "level/GameManager.h"
+#include "level/LevelStars.h"
 #include "ads/AdManager.h"
 #include "frontend/MusicOn.h"
 #include "GameSettings.h"
@@ -15,24 +17,25 @@ using namespace engine;
 
 namespace {
 
-// A best time in milliseconds as m:ss.s, rounded to the tenth.
-std::string minutesSeconds(int ms) {
-    const int tenths = static_cast<int>((static_cast<long long>(ms) + 50) / 100);  // no overflow
-    const int seconds = tenths / 10 % 60;
-    return std::to_string(tenths / 600) + ":" + (seconds < 10 ? "0" : "") +
-           std::to_string(seconds) + "." + std::to_string(tenths % 10);
-}
+// The best times as three columns of one line a level: its name, its stars, its best time (or
+// whether it is finished, for a level finished before best times were kept).
+struct ScoreColumns {
+    std::string levels, stars, times;
+};
 
-std::string scoreLines() {
-    std::string lines;
-    for (int level = 1; level <= 10; ++level) {
+ScoreColumns scoreColumns() {
+    ScoreColumns c;
+    for (int level = 1; level <= GameManager::kLevelCount; ++level) {
         const std::string key = keys::bestTimeKey(level);
-        lines += "Level " + std::to_string(level) + "    ";
-        if (prefs().hasKey(key)) lines += "best " + minutesSeconds(prefs().getInt(key)) + "    ";
-        lines += keys::finished(level) ? "finished" : "not finished yet";
-        if (level < 10) lines += "\n";
+        const char* end = level < GameManager::kLevelCount ? "\n" : "";
+        c.levels += "Level " + std::to_string(level) + end;
+        c.stars += stars::text(stars::best(level)) + end;
+        c.times += (prefs().hasKey(key) ? stars::timeText(prefs().getInt(key))
+                    : keys::finished(level) ? std::string("finished")
+                                            : std::string("not yet")) +
+                   end;
     }
-    return lines;
+    return c;
 }
 
 void show(const Ref<Text>& text, const std::string& value) {
@@ -51,6 +54,8 @@ void MainMenu::reflect(TypeBuilder<MainMenu>& t) {
         .field("BackgroundMusic", &MainMenu::BackgroundMusic)
         .field("CoinsText", &MainMenu::CoinsText).optional()
         .field("ScoresText", &MainMenu::ScoresText).optional()
+        .field("ScoreStarsText", &MainMenu::ScoreStarsText).optional()
+        .field("ScoreTimesText", &MainMenu::ScoreTimesText).optional()
         .field("MusicStateText", &MainMenu::MusicStateText).optional()
         .field("MusicVolumeText", &MainMenu::MusicVolumeText).optional()
         .field("EffectsVolumeText", &MainMenu::EffectsVolumeText).optional()
@@ -93,7 +98,10 @@ void MainMenu::started() {
 
 void MainMenu::showProgress() {
     show(CoinsText, std::to_string(prefs().getInt(keys::kTotalMoney)));
-    show(ScoresText, scoreLines());
+    const ScoreColumns scores = scoreColumns();
+    show(ScoresText, scores.levels);
+    show(ScoreStarsText, scores.stars);
+    show(ScoreTimesText, scores.times);
 }
 
 void MainMenu::showSettings() {

@@ -19,11 +19,13 @@ public:
     engine::Ref<engine::SceneObject> NotAvailablePopup;
     engine::AudioClip ButonClick;
     engine::Ref<engine::SceneObject> BackgroundMusic;
-    // Optional, each shown when the menu starts and kept up to date: the balance, one line per
-    // level (best time, finished), the settings' values, and the reset's question, which Reset
-    // closes.
+    // Optional, each shown when the menu starts and kept up to date: the balance, the best times
+    // in three columns of one line a level (the level, its stars, its best time), the settings'
+    // values, and the reset's question, which Reset closes.
     engine::Ref<engine::Text> CoinsText;
     engine::Ref<engine::Text> ScoresText;
+    engine::Ref<engine::Text> ScoreStarsText;
+    engine::Ref<engine::Text> ScoreTimesText;
     engine::Ref<engine::Text> MusicStateText;
     engine::Ref<engine::Text> MusicVolumeText;
     engine::Ref<engine::Text> EffectsVolumeText;

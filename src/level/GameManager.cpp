@@ -67,9 +67,11 @@ void GameManager::reflect(engine::TypeBuilder<GameManager>& t) {
         .field("failReasonText", &GameManager::failReasonText)
         .field("coinTexts", &GameManager::coinTexts)
         .field("pauseNextButton", &GameManager::pauseNextButton)
+        .field("celebration", &GameManager::celebration).optional()
         .op("loadLevel", &GameManager::loadLevel)
         .op("openSuccessPanel", &GameManager::openSuccessPanel)
         .op("closeSuccessPanel", &GameManager::closeSuccessPanel)
+        .op("openFinalPanel", &GameManager::openFinalPanel)
         .op("openFailPanel", &GameManager::openFailPanel)
         .op("closeFailPanel", &GameManager::closeFailPanel)
         .op("openPausePanel", &GameManager::openPausePanel)
@@ -150,13 +152,26 @@ void GameManager::ShowBannerAd() {
     AdManager::Instance().WinBanner->show();
 }
 
-void GameManager::recordBestTime() {
+GameManager::LevelTime GameManager::recordBestTime() {
     const double ms = std::round((engine::world().time().gameTime - startTime_) * 1000);
     const int time = static_cast<int>(std::min<double>(ms, std::numeric_limits<int>::max()));
     const std::string key = keys::bestTimeKey(lvl);
     // A stored time of 0 or less is no time a level takes (a damaged or hand-made key): replaced.
+    const bool hadBest = prefs().hasKey(key) && prefs().getInt(key) > 0;
     const int best = prefs().getInt(key);
-    if (!prefs().hasKey(key) || best <= 0 || time < best) prefs().setInt(key, time);
+    lastTime_ = {time, best, hadBest && time < best};
+    if (!hadBest || time < best) {
+        prefs().setInt(key, time);
+        lastTime_.bestMs = time;
+    }
+    return lastTime_;
+}
+
+void GameManager::openFinalPanel() {
+    recordBestTime();
+    blackImg->setActive(true);
+    SuccessPanel2->setActive(true);
+    if (celebration) celebration->setActive(true);
 }
 
 void GameManager::failLevel(engine::Ref<engine::SceneObject> gauge, const std::string& reason) {

@@ -49,6 +49,8 @@ public:
     engine::CheckedArray<engine::Ref<engine::Text>> coinTexts;
     // The pause panel's way on to the next level, shown once the player drives on in a won level.
     engine::Ref<engine::SceneObject> pauseNextButton;
+    // Optional: shown with the final panel, the game's end celebrated (confetti, a fanfare).
+    engine::Ref<engine::SceneObject> celebration;
 
     // The level controller of the loaded game scene; set when it starts, never cleared.
     static engine::Ref<GameManager> Instance;
@@ -64,6 +66,9 @@ public:
     void loadLevel();
     void openSuccessPanel();
     void closeSuccessPanel();
+    // The end of the last level: its best time kept, the dark backdrop, the final panel and the
+    // celebration; no sound, no coins, no progress.
+    void openFinalPanel();
     void openFailPanel();
     void closeFailPanel();
     void openPausePanel();
@@ -91,8 +96,17 @@ public:
     // controls, play failSound, hide `gauge` (the one that ran out), say `reason` on the failure
     // panel and open it. A level that has ended does not fail.
     void failLevel(engine::Ref<engine::SceneObject> gauge, const std::string& reason);
-    // Keeps the time from the level's start to now as the level's best time when it is faster.
-    void recordBestTime();
+    // A won level's time as its panel shows it.
+    struct LevelTime {
+        int ms = 0;            // from the level's start to its end
+        int bestMs = 0;        // the best time now kept: this one when it is the fastest
+        bool newBest = false;  // faster than the best time kept before it
+    };
+    // Keeps the time from the level's start to now as the level's best time when it is faster,
+    // and as lastTime().
+    LevelTime recordBestTime();
+    // The time recordBestTime() last kept in this scene.
+    const LevelTime& lastTime() const { return lastTime_; }
 
     static void reflect(engine::TypeBuilder<GameManager>& t);
 
@@ -102,4 +116,5 @@ private:
     void releaseBus();
 
     double startTime_ = 0;  // game time at the level's start
+    LevelTime lastTime_;
 };

@@ -1,6 +1,7 @@
 #include "GameTypes.h"
 #include "level/CLProgress.h"
 #include "level/GameManager.h"
+#include "level/LevelResult.h"
 #include "level/Manager.h"
 #include "level/TimerScript.h"
 #include "platform/core/Engine.h"
@@ -11,4 +12,5 @@ void registerLevelTypes() {
     r.add<Manager>("Manager");
     r.add<CLProgress>("CLProgress");
     r.add<TimerScript>("TimerScript");
+    r.add<LevelResult>("LevelResult");
 }

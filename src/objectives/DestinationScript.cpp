@@ -208,10 +208,7 @@ void DestinationScript::closingStep(int kind) {
             if (gm.SuccessPanel->activeSelf()) gm.hideRccCanvas();
             break;
         case Step::FinalPanel:
-            // The last level shows the final panel: no sound, no coins, no progress.
-            gm.recordBestTime();
-            gm.blackImg->setActive(true);
-            gm.SuccessPanel2->setActive(true);
+            gm.openFinalPanel();
             break;
         case Step::Destroy:
             engine::destroy(objectRef());

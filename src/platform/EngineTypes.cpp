@@ -15,6 +15,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Confetti.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageFader.h"
 #include "platform/ui/RectLayout.h"
@@ -32,6 +33,7 @@ void registerEngineTypes() {
     r.add<UprightLayout>("UprightLayout");
     r.add<CanvasGroup>("CanvasGroup");
     r.add<Image>("Image");
+    r.add<Confetti>("Confetti");
     r.add<ImageFader>("ImageFader");
     r.add<Text>("Text");
     r.add<Button>("Button");

@@ -149,19 +149,28 @@ TEST_F(LevelSelectionTest, ALockedLevelSaysWhichLevelsToFinishFirst) {
     }
 }
 
-TEST_F(LevelSelectionTest, FinishedLevelsCarryTheirBadgeAndTheBalanceShows) {
+TEST_F(LevelSelectionTest, FinishedLevelsCarryTheirBadgeAndStarsAndTheBalanceShows) {
     prefs().setInt("SavedLevel", 3);
+    prefs().setInt("BestTime1", 40000);    // within level 1's par: three stars
+    prefs().setInt("BestTime2", 70000);    // within half as long again as level 2's: two
     prefs().setInt("BestTime10", 412000);  // level 10 finished, which SavedLevel cannot say
     prefs().setInt("TotalMoney", 1500);
     CLManager& m = makeScreen();
     auto badges = make("Badges");
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
         m.doneBadges.push_back(make("Done" + std::to_string(i + 1), badges));
+        m.starTexts.push_back(make("Stars" + std::to_string(i + 1), badges)->addComponent<Text>());
+    }
     m.coinsText = make("Coins")->addComponent<Text>();
     frames(1);
     std::string marks;
     for (const Ref<SceneObject>& badge : m.doneBadges) marks += badge->activeSelf() ? 'v' : '.';
     EXPECT_EQ(marks, "vvv......v");
+    std::string stars;
+    for (const Ref<Text>& text : m.starTexts)
+        stars += text->object().activeSelf() ? text->textUtf8() + " " : std::string(". ");
+    // Level 3 was finished before best times were kept: the star for finishing.
+    EXPECT_EQ(stars, "★★★ ★★☆ ★☆☆ . . . . . . ★☆☆ ");
     EXPECT_EQ(m.coinsText->textUtf8(), "1500");
     EXPECT_EQ(log().errorCount(), 0);
 }

@@ -217,9 +217,9 @@ class MenuWithPanelsTest : public MainMenuTest {
 protected:
     MenuWithPanelsTest() {
         for (Ref<Text>* text :
-             {&menu->CoinsText, &menu->ScoresText, &menu->MusicStateText, &menu->MusicVolumeText,
-              &menu->EffectsVolumeText, &menu->SensitivityText, &menu->StreetLifeText,
-              &menu->GhostText})
+             {&menu->CoinsText, &menu->ScoresText, &menu->ScoreStarsText, &menu->ScoreTimesText,
+              &menu->MusicStateText, &menu->MusicVolumeText, &menu->EffectsVolumeText,
+              &menu->SensitivityText, &menu->StreetLifeText, &menu->GhostText})
             *text = make("Text")->addComponent<Text>();
         auto confirm = make("ResetConfirm");
         confirm->setActive(false);
@@ -252,26 +252,24 @@ TEST_F(MenuWithPanelsTest, TheResetAsksFirstAndOnlyYesErasesTheProgress) {
     EXPECT_FALSE(menu->ResetConfirm->activeSelf()) << "the question closes with the erase";
     EXPECT_EQ(prefs().all(), (Keys{{"settings.effectsVolume", 30}}));
     EXPECT_EQ(shown(menu->CoinsText), "0");
-    EXPECT_EQ(shown(menu->ScoresText).find("best"), std::string::npos);
+    EXPECT_EQ(shown(menu->ScoreTimesText).find(':'), std::string::npos) << "no best time is left";
 }
 
-TEST_F(MenuWithPanelsTest, ScoresShowEachLevelsBestTimeAndWhetherItIsFinished) {
-    prefs().setInt("SavedLevel", 2);
-    prefs().setInt("BestTime1", 83449);    // 1:23.449 shows its tenth
-    prefs().setInt("BestTime2", 59960);    // rounds up to the minute
+TEST_F(MenuWithPanelsTest, ScoresShowEachLevelsStarsAndBestTimeInColumns) {
+    prefs().setInt("SavedLevel", 3);
+    prefs().setInt("BestTime1", 83449);    // 1:23.449 shows its tenth; two stars (par 65 s)
+    prefs().setInt("BestTime2", 54960);    // rounds up to 0:55.0, within the par: three stars
     prefs().setInt("BestTime10", 605049);  // level 10 records no SavedLevel: its time tells
+    // Level 3 is finished with no time kept (a save from before times were kept): one star.
     frames(1);
     EXPECT_EQ(shown(menu->ScoresText),
-              "Level 1    best 1:23.4    finished\n"
-              "Level 2    best 1:00.0    finished\n"
-              "Level 3    not finished yet\n"
-              "Level 4    not finished yet\n"
-              "Level 5    not finished yet\n"
-              "Level 6    not finished yet\n"
-              "Level 7    not finished yet\n"
-              "Level 8    not finished yet\n"
-              "Level 9    not finished yet\n"
-              "Level 10    best 10:05.0    finished");
+              "Level 1\nLevel 2\nLevel 3\nLevel 4\nLevel 5\nLevel 6\nLevel 7\nLevel 8\nLevel 9\n"
+              "Level 10");
+    EXPECT_EQ(shown(menu->ScoreStarsText),
+              "★★☆\n★★★\n★☆☆\n☆☆☆\n☆☆☆\n☆☆☆\n☆☆☆\n☆☆☆\n☆☆☆\n★☆☆");
+    EXPECT_EQ(shown(menu->ScoreTimesText),
+              "1:23.4\n0:55.0\nfinished\nnot yet\nnot yet\nnot yet\nnot yet\nnot yet\nnot yet\n"
+              "10:05.0");
 }
 
 TEST_F(MenuWithPanelsTest, SettingsAreStoredWithinTheirLimitsShownAndApplied) {

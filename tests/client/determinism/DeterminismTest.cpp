@@ -37,8 +37,8 @@ struct Recorded {
     std::uint64_t hash;
 };
 constexpr Recorded kLevel1Hashes[] = {
-    {"light street life (the default)", 1, 0x0c4fed36710f39cb},
-    {"busy street life", 2, 0xab6f3bb01a11cf85},
+    {"light street life (the default)", 1, 0xbb9869adedc17642},
+    {"busy street life", 2, 0xb3a5f4b56892c328},
 };
 
 std::uint64_t driveLevel1(int streetLife) {

@@ -96,7 +96,9 @@ const ScreenState kStates[] = {
                      "click WatchCanvas/Bar/Speed4\nrun 12\nclick WatchCanvas/Bar/Pause\nframes 1\n"},
     {"menuExit",
      "load MainMenu\nuntil-active *MainMenu:MainMenu.playButton 10\nkey back\nframes 1\n"},
-    {"levels", "prefs set SavedLevel 3\nload LevelSelector\nframes 2\n"},
+    {"levels",
+     "prefs set SavedLevel 3\nprefs set BestTime1 40000\nprefs set BestTime2 70000\n"
+     "prefs set BestTime10 412000\nload LevelSelector\nframes 2\n"},
     {"levelsLocked",
      "prefs set SavedLevel 3\nload LevelSelector\nframes 2\nclick Canvas/Levels/Level9\n"
      "frames 1\n"},
@@ -126,6 +128,10 @@ const ScreenState kStates[] = {
      "start-level 8\nuntil-active Panels/FailPanel 100\n"
      "click Panels/FailPanel/VideoOffer/WatchButton\nrun 1\n"},
     {"success", "start-level 3\ncall GameManager GameManager.openSuccessPanel\nrun 2\n"},
+    // Slower than the best time, and slow enough that the next star is named.
+    {"successSlow",
+     "prefs set BestTime3 20000\nstart-level 3\nrun 70\ncall GameManager GameManager.openSuccessPanel\n"
+     "run 2\n"},
     {"final", kWinLevel10},
     {"finalStartOver", kWinLevel10 "click Panels/FinalPanel/StartOverButton\nframes 1\n"},
 };

@@ -6,6 +6,7 @@
 // [SECTION] The ImGui context and sprites
 // [SECTION] Text
 // [SECTION] Drawing a minimap
+// [SECTION] Drawing confetti
 // [SECTION] Drawing a frame
 
 #include "platform/render/gl/UiPainter.h"
@@ -22,6 +23,7 @@
 #include "platform/render/gl/Gl.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Confetti.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
@@ -301,6 +303,27 @@ void UiPainter::drawMiniMap(ImDrawList& list, const MiniMap& map, ScreenRect rec
                  std::max(2.0f, unit / 2));
 }
 
+// --- Drawing confetti ---
+
+namespace {
+
+// Each piece a paper strip, half as wide as long, turned about its centre.
+void drawConfetti(ImDrawList& list, const Confetti& confetti, ScreenRect rect, float alpha) {
+    for (const Confetti::Piece& p : confetti.pieces(confetti.secondsShown())) {
+        const ImVec2 c(rect.x + p.x * rect.width, rect.y + p.y * rect.height);
+        const float half = p.size * rect.height / 2;
+        const ImVec2 along(std::cos(p.angle) * half, std::sin(p.angle) * half);
+        const ImVec2 across(-along.y / 2, along.x / 2);
+        list.AddQuadFilled(ImVec2(c.x - along.x - across.x, c.y - along.y - across.y),
+                           ImVec2(c.x + along.x - across.x, c.y + along.y - across.y),
+                           ImVec2(c.x + along.x + across.x, c.y + along.y + across.y),
+                           ImVec2(c.x - along.x + across.x, c.y - along.y + across.y),
+                           rgba(p.colour, alpha));
+    }
+}
+
+}  // namespace
+
 // --- Drawing a frame ---
 
 void UiPainter::draw(int windowW, int windowH, const UiPointerState& pointer,
@@ -344,6 +367,8 @@ void UiPainter::draw(int windowW, int windowH, const UiPointerState& pointer,
         if (const Ref<Text> text = o.getComponent<Text>(); text && text->enabled())
             drawText(list, text->text(), r, text->fontSize * chain.scale,
                      rgba(text->color, chain.alpha), text->alignment);
+        if (const Ref<Confetti> confetti = o.getComponent<Confetti>(); confetti && confetti->enabled())
+            drawConfetti(list, *confetti, r, chain.alpha);
         if (button && button == pointer.focused) focusRect = r;
     }
     if (!uiMap)
