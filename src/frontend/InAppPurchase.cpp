@@ -1,15 +1,34 @@
 #include "frontend/InAppPurchase.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
 
 #include "GameKeys.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/content/SceneManager.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/vehicle/VehicleController.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/ui/CanvasGroup.h"
 
 using namespace engine;
+
+namespace {
+
+using Figures = std::array<float, InAppPurchase::kHandlingCount>;
+
+// A bus's handling figures, in the bars' order; none for a model that does not drive.
+std::optional<Figures> handlingOf(const SceneObject& bus) {
+    const Ref<VehicleController> v = bus.getComponent<VehicleController>();
+    const Ref<Rigidbody> body = bus.getComponent<Rigidbody>();
+    if (!v || !body) return std::nullopt;
+    return Figures{v->topSpeed, v->acceleration, v->brakeDeceleration, v->maxSteerAngle, body->mass};
+}
+
+}  // namespace
 
 void InAppPurchase::reflect(TypeBuilder<InAppPurchase>& t) {
     t.field("MainCamera", &InAppPurchase::MainCamera)
@@ -25,6 +44,11 @@ void InAppPurchase::reflect(TypeBuilder<InAppPurchase>& t) {
         .field("PlayButton", &InAppPurchase::PlayButton)
         .field("WatchVideoPopup", &InAppPurchase::WatchVideoPopup)
         .field("ButtonClickSound", &InAppPurchase::ButtonClickSound)
+        .field("PlayerName", &InAppPurchase::PlayerName)
+        .field("PlayerAbout", &InAppPurchase::PlayerAbout)
+        .field("NameText", &InAppPurchase::NameText).optional()
+        .field("AboutText", &InAppPurchase::AboutText).optional()
+        .field("HandlingBars", &InAppPurchase::HandlingBars)
         .op("NextButton", &InAppPurchase::NextButton)
         .op("BackButton", &InAppPurchase::BackButton)
         .op("LeaveGarage", &InAppPurchase::LeaveGarage)
@@ -56,6 +80,7 @@ void InAppPurchase::started() {
     MainCamera->object().setPose(stand.position(), stand.rotation());
     prefs().setInt(PlayerKey[0], 1);
     showPrice();
+    showAbout();
     UnlockButton->object().setActive(false);
 }
 
@@ -94,6 +119,31 @@ void InAppPurchase::refreshButtons() {
     UnlockButton->object().setActive(!owned);
     PlayButton->object().setActive(owned);
     showPrice();
+    showAbout();
+}
+
+void InAppPurchase::showAbout() {
+    if (NameText) NameText->setTextUtf8(CurrentObject < PlayerName.size() ? PlayerName[CurrentObject] : "");
+    if (AboutText)
+        AboutText->setTextUtf8(CurrentObject < PlayerAbout.size() ? PlayerAbout[CurrentObject] : "");
+    if (HandlingBars.empty()) return;
+    std::vector<Figures> all;
+    for (int i = 0; i < busCount(); ++i)
+        if (const std::optional<Figures> f = handlingOf(Player[i].get())) all.push_back(*f);
+    const std::optional<Figures> shown = handlingOf(Player[CurrentObject].get());
+    for (int k = 0; k < kHandlingCount && k < HandlingBars.size(); ++k) {
+        if (!shown) {
+            HandlingBars[k]->setFillAmount(0);
+            continue;
+        }
+        float least = (*shown)[k], most = (*shown)[k];
+        for (const Figures& f : all) {
+            least = std::min(least, f[k]);
+            most = std::max(most, f[k]);
+        }
+        const float share = most > least ? ((*shown)[k] - least) / (most - least) : 1;
+        HandlingBars[k]->setFillAmount(kShortestBar + (1 - kShortestBar) * share);
+    }
 }
 
 void InAppPurchase::showPrice() {

@@ -6,6 +6,8 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/detail/WorldBuild.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/vehicle/VehicleController.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
@@ -173,6 +175,41 @@ TEST_F(GarageTest, ListsOfDifferentLengthsAreAContentErrorAndNothingIndexesPastT
     g.NextButton();
     EXPECT_EQ(g.CurrentObject, 1);
     EXPECT_EQ(log().errorCount(), 1);
+}
+
+TEST_F(GarageTest, TheBusInViewIsNamedDescribedAndItsHandlingBarredBesideTheOthers) {
+    InAppPurchase& g = makeGarage(3);
+    // Bus 0 the quickest and heaviest, bus 1 in the middle, bus 2 a model that does not drive.
+    const float topSpeeds[] = {16, 13}, masses[] = {12000, 7000};
+    for (int i = 0; i < 2; ++i) {
+        g.Player[i]->addComponent<Rigidbody>()->mass = masses[i];
+        VehicleController& v = g.Player[i]->addComponent<VehicleController>().get();
+        v.isPlayer = false;
+        v.topSpeed = topSpeeds[i];
+    }
+    g.PlayerName = {"Classic", "Shorty"};  // bus 2 has no name: it shows none
+    g.PlayerAbout = {"The yellow one.", "The short one."};
+    g.NameText = make("Name")->addComponent<Text>();
+    g.AboutText = make("About")->addComponent<Text>();
+    for (int k = 0; k < InAppPurchase::kHandlingCount; ++k)
+        g.HandlingBars.push_back(make("Bar" + std::to_string(k))->addComponent<Image>());
+    auto bar = [&](InAppPurchase::Handling k) { return g.HandlingBars[k]->fillAmount(); };
+    frames(1);
+    EXPECT_EQ(g.NameText->textUtf8(), "Classic");
+    EXPECT_EQ(g.AboutText->textUtf8(), "The yellow one.");
+    EXPECT_EQ(bar(InAppPurchase::TopSpeed), 1.0f) << "the quickest bus fills its bar";
+    EXPECT_EQ(bar(InAppPurchase::Weight), 1.0f);
+    EXPECT_EQ(bar(InAppPurchase::Pull), 1.0f) << "a figure all buses share fills every bar";
+    g.NextButton();
+    EXPECT_EQ(g.NameText->textUtf8(), "Shorty");
+    EXPECT_EQ(bar(InAppPurchase::TopSpeed), InAppPurchase::kShortestBar)
+        << "the slowest still shows a bar";
+    EXPECT_EQ(bar(InAppPurchase::Weight), InAppPurchase::kShortestBar);
+    g.NextButton();
+    EXPECT_EQ(g.NameText->textUtf8(), "");
+    EXPECT_EQ(g.AboutText->textUtf8(), "");
+    EXPECT_EQ(bar(InAppPurchase::TopSpeed), 0.0f) << "a model that does not drive has no figures";
+    EXPECT_EQ(log().errorCount(), 0);
 }
 
 }  // namespace
