@@ -15,7 +15,7 @@ file(GLOB_RECURSE web_sources CONFIGURE_DEPENDS
      src/frontend/*.cpp src/ads/*.cpp src/replay/*.cpp src/client/*.cpp)
 list(FILTER web_sources EXCLUDE REGEX
      "/src/client/(main|driver/Driver|desktop/Desktop)\\.cpp$|/src/platform/nav/NavMesh\\.cpp$")
-add_executable(schoolbus ${web_sources} src/GameTypes.cpp src/GameSettings.cpp)
+add_executable(schoolbus ${web_sources} src/GameTypes.cpp src/GameSettings.cpp src/GameControls.cpp)
 target_include_directories(schoolbus PRIVATE src
                            # libc++ 13's C++20 gaps, filled in for our code only
                            src/platform/web/compat)

@@ -1,5 +1,6 @@
 #include "frontend/MainMenu.h"
 
+#include "GameControls.h"
 #include "GameKeys.h"
 #include "level/GameManager.h"
 #include "level/LevelStars.h"
@@ -62,6 +63,13 @@ void MainMenu::reflect(TypeBuilder<MainMenu>& t) {
         .field("SensitivityText", &MainMenu::SensitivityText).optional()
         .field("StreetLifeText", &MainMenu::StreetLifeText).optional()
         .field("GhostText", &MainMenu::GhostText).optional()
+        .field("MusicOnButton", &MainMenu::MusicOnButton).optional()
+        .field("MusicOffButton", &MainMenu::MusicOffButton).optional()
+        .field("chosenColour", &MainMenu::chosenColour)
+        .field("unchosenColour", &MainMenu::unchosenColour)
+        .field("KeyboardControlsText", &MainMenu::KeyboardControlsText).optional()
+        .field("PointerControlsText", &MainMenu::PointerControlsText).optional()
+        .field("GamepadControlsText", &MainMenu::GamepadControlsText).optional()
         .field("ResetConfirm", &MainMenu::ResetConfirm).optional()
         .op("PlayLevel", &MainMenu::PlayLevel)
         .op("FreeMode", &MainMenu::FreeMode)
@@ -94,6 +102,9 @@ void MainMenu::started() {
     startSequence("showPlayButton");
     showProgress();
     showSettings();
+    show(KeyboardControlsText, controls::lines(controls::Device::Keyboard));
+    show(PointerControlsText, controls::lines(controls::Device::Pointer));
+    show(GamepadControlsText, controls::lines(controls::Device::Gamepad));
 }
 
 void MainMenu::showProgress() {
@@ -111,6 +122,9 @@ void MainMenu::showSettings() {
     show(SensitivityText, std::to_string(settings::steerSensitivity()) + " %");
     show(StreetLifeText, settings::streetLifeName(settings::streetLife()));
     show(GhostText, settings::ghostOn() ? "Ghost: on" : "Ghost: off");
+    const bool music = settings::musicOn();
+    if (MusicOnButton) MusicOnButton->color = music ? chosenColour : unchosenColour;
+    if (MusicOffButton) MusicOffButton->color = music ? unchosenColour : chosenColour;
 }
 
 Sequence MainMenu::showPlayButton() {

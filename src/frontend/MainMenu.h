@@ -8,6 +8,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
 class MainMenu : public engine::Component {
@@ -32,6 +33,15 @@ public:
     engine::Ref<engine::Text> SensitivityText;
     engine::Ref<engine::Text> StreetLifeText;
     engine::Ref<engine::Text> GhostText;  // the ghost switch's own label: it says its state
+    // The music switch's two buttons: the chosen one lit, the other greyed.
+    engine::Ref<engine::Image> MusicOnButton;
+    engine::Ref<engine::Image> MusicOffButton;
+    engine::Color chosenColour{0.06f, 0.67f, 0.52f, 1};
+    engine::Color unchosenColour{0.51f, 0.58f, 0.65f, 0.6f};
+    // The controls panel's columns, one per device, written from the controls' table.
+    engine::Ref<engine::Text> KeyboardControlsText;
+    engine::Ref<engine::Text> PointerControlsText;
+    engine::Ref<engine::Text> GamepadControlsText;
     engine::Ref<engine::SceneObject> ResetConfirm;
 
     void started() override;

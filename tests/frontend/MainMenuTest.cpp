@@ -4,6 +4,7 @@
 #include <map>
 
 #include "FrontendFixture.h"
+#include "GameControls.h"
 #include "frontend/EraseConfirm.h"
 #include "frontend/MainMenu.h"
 #include "frontend/MusicOn.h"
@@ -318,14 +319,24 @@ TEST_F(MenuWithPanelsTest, SettingsAreStoredWithinTheirLimitsShownAndApplied) {
     EXPECT_EQ(audio().groupVolume(SoundGroup::Music), 1);
     EXPECT_FLOAT_EQ(audio().groupVolume(SoundGroup::Effects), 0.1f);
 
+    // The music switch's chosen button is lit, the other greyed, and its label says which.
     AudioSource& source = music->component<AudioSource>();
+    menu->MusicOnButton = make("MusicOn")->addComponent<Image>();
+    menu->MusicOffButton = make("MusicOff")->addComponent<Image>();
+    auto lit = [&] {
+        return std::string(menu->MusicOnButton->color == menu->chosenColour ? "on" : "") +
+               (menu->MusicOffButton->color == menu->chosenColour ? "off" : "");
+    };
     menu->OffMusic();
     EXPECT_EQ(prefs().getInt("settings.musicOn"), 0);
     EXPECT_EQ(shown(menu->MusicStateText), "Music is off");
+    EXPECT_EQ(lit(), "off");
+    EXPECT_EQ(menu->MusicOnButton->color, menu->unchosenColour);
     EXPECT_FALSE(source.isPlaying());
     menu->OnMusic();
     EXPECT_EQ(prefs().getInt("settings.musicOn"), 1);
     EXPECT_EQ(shown(menu->MusicStateText), "Music is on");
+    EXPECT_EQ(lit(), "on");
     EXPECT_TRUE(source.isPlaying());
 
     // The ghost's switch says what it is, and each press turns it the other way.
@@ -374,6 +385,27 @@ TEST_F(MainMenuTest, TheStoredSettingsTakeEffectWhenTheFirstMusicObjectIsCreated
         EXPECT_FLOAT_EQ(audio().groupVolume(SoundGroup::Effects), c.effects);
         EXPECT_FLOAT_EQ(audio().recorder()->musicVolume, c.music);
     }
+}
+
+TEST_F(MenuWithPanelsTest, TheControlsPanelListsEveryActionOfTheControlsTableForEachDevice) {
+    menu->KeyboardControlsText = make("Keyboard")->addComponent<Text>();
+    menu->PointerControlsText = make("Pointer")->addComponent<Text>();
+    menu->GamepadControlsText = make("Gamepad")->addComponent<Text>();
+    frames(1);
+    const std::string keyboard = shown(menu->KeyboardControlsText);
+    for (const controls::Row& row : controls::kRows) {
+        const std::string line = std::string(row.does) + ": ";
+        EXPECT_NE(keyboard.find(line), std::string::npos) << row.does << " has keys";
+        EXPECT_EQ(keyboard.find(line), keyboard.rfind(line)) << row.does << " is listed once";
+        const std::string pointer = shown(menu->PointerControlsText);
+        EXPECT_EQ(pointer.find(line) != std::string::npos, *row.pointer != 0) << row.does;
+        const std::string gamepad = shown(menu->GamepadControlsText);
+        EXPECT_EQ(gamepad.find(line) != std::string::npos, *row.gamepad != 0) << row.does;
+    }
+    EXPECT_NE(keyboard.find("Horn: H\n"), std::string::npos) << keyboard;
+    EXPECT_NE(keyboard.find("Camera view: C\n"), std::string::npos) << keyboard;
+    EXPECT_NE(keyboard.find("Back: Esc\n"), std::string::npos) << "keys go by the names players know";
+    EXPECT_NE(shown(menu->PointerControlsText).find("Horn: hold HORN"), std::string::npos);
 }
 
 }  // namespace

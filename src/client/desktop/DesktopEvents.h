@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "GameControls.h"
 #include "client/desktop/DesktopInput.h"
 #include "client/desktop/DesktopPause.h"
 #include "client/desktop/DesktopWindow.h"
@@ -22,23 +23,19 @@
 
 namespace client {
 
-// What the keys do; the arrows drive while the driving controls are shown and move the focus
-// between the buttons otherwise.
-inline std::optional<DrivingKey> drivingKeyOf(SDL_Keycode k) {
-    switch (k) {
-        case SDLK_w:
-        case SDLK_UP:
+// What the table's driving actions are to the input; the arrows drive while the driving
+// controls are shown and move the focus between the buttons otherwise.
+inline std::optional<DrivingKey> drivingKeyOf(controls::Action a) {
+    switch (a) {
+        case controls::Action::Accelerate:
             return DrivingKey::Accelerate;
-        case SDLK_s:
-        case SDLK_DOWN:
+        case controls::Action::Brake:
             return DrivingKey::Brake;
-        case SDLK_a:
-        case SDLK_LEFT:
+        case controls::Action::SteerLeft:
             return DrivingKey::Left;
-        case SDLK_d:
-        case SDLK_RIGHT:
+        case controls::Action::SteerRight:
             return DrivingKey::Right;
-        case SDLK_SPACE:
+        case controls::Action::HardBrake:
             return DrivingKey::HardBrake;
         default:
             return std::nullopt;
@@ -164,80 +161,69 @@ private:
     void key(const SDL_KeyboardEvent& k, bool down) {
         const SDL_Keycode code = k.keysym.sym;
         const bool driving = engine::DrivingControls::shown();
-        if (const auto d = drivingKeyOf(code);
-            d && !k.repeat && (driving || !down || !focusMoveOf(code)))
+        const std::optional<controls::Action> action = controls::actionOfKey(SDL_GetKeyName(code));
+        const std::optional<FocusMove> focus = focusMoveOf(code);
+        if (const auto d = action ? drivingKeyOf(*action) : std::nullopt;
+            d && !k.repeat && (driving || !down || !focus))
             input_.drivingKey(*d, down);
-        if (code == SDLK_h && !k.repeat) engine::input().setHorn(down);
+        if (action == controls::Action::Horn && !k.repeat) engine::input().setHorn(down);
         if (!down) return;
-        if (const auto m = focusMoveOf(code); m && !driving) input_.moveFocus(*m);
-        switch (code) {
-            case SDLK_ESCAPE:
-                if (!k.repeat) engine::input().pressBackKey();
-                break;
-            case SDLK_F11:
-                if (!k.repeat) window_.toggleFullscreen();
-                break;
-            case SDLK_TAB:
-                input_.moveFocus((k.keysym.mod & KMOD_SHIFT) ? FocusMove::Previous
-                                                             : FocusMove::Next);
-                break;
-            case SDLK_RETURN:
-            case SDLK_KP_ENTER:
-                if (!k.repeat) input_.activateFocus();
-                break;
-            case SDLK_SPACE:
-                if (!k.repeat && !driving) input_.activateFocus();
-                break;
-            case SDLK_c:
-                if (!k.repeat) engine::DrivingCamera::nextViewOfActiveCamera();
-                break;
-            case SDLK_p:
-            case SDLK_PAUSE:
-                if (!k.repeat) togglePause();
-                break;
-            case SDLK_LEFTBRACKET:
-            case SDLK_MINUS:
-            case SDLK_KP_MINUS:
-                input_.changeSensitivity(-1);
-                break;
-            case SDLK_RIGHTBRACKET:
-            case SDLK_EQUALS:
-            case SDLK_KP_PLUS:
-                input_.changeSensitivity(1);
-                break;
-            default:
-                break;
-        }
+        if (focus && !driving) input_.moveFocus(*focus);
+        if (action) act(*action, k.repeat, (k.keysym.mod & KMOD_SHIFT) != 0, driving);
     }
 
     void padButton(std::uint8_t b) {
-        switch (b) {
+        switch (b) {  // the D-pad moves the focus as the arrows do in menus
             case SDL_CONTROLLER_BUTTON_DPAD_UP:
                 input_.moveFocus(FocusMove::Up);
-                break;
+                return;
             case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
                 input_.moveFocus(FocusMove::Down);
-                break;
+                return;
             case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
                 input_.moveFocus(FocusMove::Left);
-                break;
+                return;
             case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
                 input_.moveFocus(FocusMove::Right);
+                return;
+            default:
                 break;
-            case SDL_CONTROLLER_BUTTON_A:
-                input_.activateFocus();
+        }
+        const char* name =
+            SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b));
+        if (const auto action = controls::actionOfPadButton(name ? name : ""))
+            act(*action, false, false, false);
+    }
+
+    // What a pressed key or button does beyond driving (which key() hands on itself).
+    void act(controls::Action action, bool repeat, bool shift, bool driving) {
+        using controls::Action;
+        switch (action) {
+            case Action::Back:
+                if (!repeat) engine::input().pressBackKey();
                 break;
-            case SDL_CONTROLLER_BUTTON_B:
-            case SDL_CONTROLLER_BUTTON_BACK:
-                engine::input().pressBackKey();
+            case Action::Fullscreen:
+                if (!repeat) window_.toggleFullscreen();
                 break;
-            case SDL_CONTROLLER_BUTTON_START:
-                togglePause();
+            case Action::NextButton:
+                input_.moveFocus(shift ? FocusMove::Previous : FocusMove::Next);
                 break;
-            case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            case Action::PressButton:
+                if (!repeat) input_.activateFocus();
+                break;
+            case Action::HardBrake:  // Space presses the chosen button in menus
+                if (!repeat && !driving) input_.activateFocus();
+                break;
+            case Action::Camera:
+                if (!repeat) engine::DrivingCamera::nextViewOfActiveCamera();
+                break;
+            case Action::Pause:
+                if (!repeat) togglePause();
+                break;
+            case Action::SteeringDown:
                 input_.changeSensitivity(-1);
                 break;
-            case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            case Action::SteeringUp:
                 input_.changeSensitivity(1);
                 break;
             default:
