@@ -253,15 +253,15 @@ ReadResult decode(std::string_view bytes) {
     ReadResult result;
     try {
         if (bytes.size() > kMaxFileBytes)
-            throw Bad(Refusal::TooLarge, "it is larger than any replay (" +
-                                             std::to_string(bytes.size()) + " bytes)");
+            throw Bad(Refusal::TooLarge,
+                      "it is larger than any replay (" + std::to_string(bytes.size()) + " bytes)");
         if (!bytes.starts_with(kMagic)) throw Bad(Refusal::NotAReplay, "it is not a replay");
         Reader head(bytes.substr(kMagic.size()));
         const auto format = static_cast<std::uint16_t>(head.fixed(2));
         if (format != kFormatVersion)
-            throw Bad(Refusal::OtherFormat,
-                      "it is in replay format " + std::to_string(format) + ", this game reads " +
-                          std::to_string(kFormatVersion));
+            throw Bad(Refusal::OtherFormat, "it is in replay format " + std::to_string(format) +
+                                                ", this game reads " +
+                                                std::to_string(kFormatVersion));
         if (bytes.size() < kMagic.size() + 2 + 4) throw Bad(Refusal::Damaged, "it ends early");
         const std::string_view body = bytes.substr(0, bytes.size() - 4);
         if (Reader(bytes.substr(body.size())).fixed(4) != crc32(body))
@@ -280,7 +280,8 @@ ReadResult decode(std::string_view bytes) {
             std::string name = r.text();
             p.keys.emplace_back(std::move(name), r.int32());
         }
-        p.finish.frame = static_cast<std::uint32_t>(std::min<std::uint64_t>(r.varint(), kMaxFrames));
+        p.finish.frame =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(r.varint(), kMaxFrames));
         p.finish.timeMs = r.int32();
         p.finish.coins = r.int32();
         p.finish.sceneHash = r.fixed(8);
@@ -294,8 +295,7 @@ ReadResult decode(std::string_view bytes) {
             if (frame > p.finish.frame) throw Bad(Refusal::Damaged, "a click lies past its finish");
             p.clicks.push_back({static_cast<std::uint32_t>(frame), r.text()});
         }
-        const std::size_t points =
-            r.count(p.frames.size(), 4, "points of the bus's track");
+        const std::size_t points = r.count(p.frames.size(), 4, "points of the bus's track");
         std::int64_t x = 0, y = 0, z = 0;
         for (std::size_t i = 0; i < points; ++i) {
             // A track within kTrackReach of the town's middle, where a float keeps centimetres.
@@ -377,8 +377,10 @@ bool writeFile(const std::filesystem::path& file, const Replay& replay) {
 std::uint64_t contentHash(const std::filesystem::path& scenesDir) {
     std::vector<std::filesystem::path> files;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(scenesDir, ec))
-        if (entry.path().extension() == ".json") files.push_back(entry.path());
+    // The scenes and the prefab files they include (prefabs/), each under its name in the folder.
+    for (const std::filesystem::path& dir : {scenesDir, scenesDir / "prefabs"})
+        for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+            if (entry.path().extension() == ".json") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     std::uint64_t h = 0xcbf29ce484222325ull;
     auto add = [&](std::string_view bytes) {
@@ -388,7 +390,7 @@ std::uint64_t contentHash(const std::filesystem::path& scenesDir) {
         std::ifstream in(f, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)),
                                 std::istreambuf_iterator<char>());
-        add(f.filename().string());
+        add(f.lexically_relative(scenesDir).generic_string());
         add(std::string_view("\0", 1));
         add(bytes);
     }

@@ -1,7 +1,7 @@
-// The buses as the scenes draw them: the garage shows each bus in the body it is driven in (each
-// scene writes the bodies out in full), each garage bus and the city bus have a shape of their
-// own, a repaint covers every painted panel, and every bus has the pieces the stops and levels
-// reach by name.
+// The buses as the scenes draw them: the garage shows each bus in the body it is driven in (both
+// scenes take the bodies from prefabs/Buses.json, each on a frame of its own), each garage bus
+// and the city bus have a shape of their own, a repaint covers every painted panel, and every
+// bus has the pieces the stops and levels reach by name.
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -30,7 +31,8 @@ replay::Replay sample() {
         r.frames.push_back({engine::kAxisSteps, 0, -i * 800, i > 30, i == 20});
     for (int i = 0; i < 500; ++i) r.frames.push_back({0, engine::kAxisSteps, engine::kAxisSteps});
     r.finish = {static_cast<std::uint32_t>(r.frames.size() - 1), 9876, 1500, 0xfeedfacecafebeefull};
-    r.clicks = {{0, "Panels/InstructionPanel/CloseButton"}, {25, "Canvas/Pause"},
+    r.clicks = {{0, "Panels/InstructionPanel/CloseButton"},
+                {25, "Canvas/Pause"},
                 {25, "Panels/PausePanel/Resume"}};
     for (std::size_t i = 0; i < r.frames.size(); i += 10)
         r.track.push_back({-185.25f + static_cast<float>(i) * 0.5f, 0.75f, 37.0f,
@@ -123,11 +125,13 @@ const RefusalCase kRefusals[] = {
      },
      Refusal::TooLarge, "letters"},
     {"FramesNotEndingAtTheFinish",
-     [] { return withTooMany([](replay::Replay& r) { r.finish.frame += 1; }); },
-     Refusal::Damaged, "finish"},
+     [] { return withTooMany([](replay::Replay& r) { r.finish.frame += 1; }); }, Refusal::Damaged,
+     "finish"},
     {"AClickPastTheFinish",
      [] {
-         return withTooMany([](replay::Replay& r) { r.clicks.push_back({r.finish.frame + 1, "x"}); });
+         return withTooMany([](replay::Replay& r) {
+             r.clicks.push_back({r.finish.frame + 1, "x"});
+         });
      },
      Refusal::Damaged, "click"},
     {"NoFrameTime", [] { return withTooMany([](replay::Replay& r) { r.dt = 0; }); },
@@ -175,14 +179,22 @@ TEST(ReplayFile, FilesAreWrittenWholeAndNamedWhenRefused) {
     EXPECT_NE(text.message.find("text.replay"), std::string::npos) << text.message;
 }
 
-TEST(ReplayFile, TheContentHashFollowsEveryScene) {
+TEST(ReplayFile, TheContentHashFollowsEverySceneAndPrefabFile) {
     const testsupport::TempDir dir("contenthash");
     std::ofstream(dir / "A.json") << "{}";
     std::ofstream(dir / "B.json") << "{\"x\": 1}";
     const std::uint64_t first = replay::contentHash(dir);
     EXPECT_EQ(replay::contentHash(dir), first);
     std::ofstream(dir / "B.json") << "{\"x\": 2}";
-    EXPECT_NE(replay::contentHash(dir), first);
+    const std::uint64_t second = replay::contentHash(dir);
+    EXPECT_NE(second, first);
+    // The prefab files the scenes include count as the scenes do.
+    std::filesystem::create_directory(dir / "prefabs");
+    std::ofstream(dir / "prefabs" / "Buses.json") << "{}";
+    const std::uint64_t third = replay::contentHash(dir);
+    EXPECT_NE(third, second);
+    std::ofstream(dir / "prefabs" / "Buses.json") << "{\"prefabs\": {}}";
+    EXPECT_NE(replay::contentHash(dir), third);
 }
 
 }  // namespace

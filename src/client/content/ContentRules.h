@@ -85,7 +85,9 @@ void checkPromotionIds(SceneCheck& s, const engine::SceneObject& o, const engine
 // Across scenes: the scenes the game loads by name are all in `scenesDir`.
 void checkLoadedScenes(const std::filesystem::path& scenesDir,
                        std::vector<ContentProblem>& problems);
-// Across scenes: the garage's bus i is the bus the game scene drives for index i.
+// Across scenes: the garage's bus i is the bus the game scene drives for index i, with the
+// handling figures it drives with (the bodies set them once, but each scene's own frame could
+// still set a figure they leave alone).
 struct GarageBuses {
     std::string file, path;
     std::vector<std::string> buses;

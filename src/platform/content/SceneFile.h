@@ -23,6 +23,12 @@
 // "set" keys: "Type.field" (on the instance root) or "child/path/Type.field" (first component of
 // that type on that child), or "child/path/active" (also tag, position, rotation, scale).
 //
+// Prefabs that several scenes show are written once, in a prefab file the scenes include:
+// "include": ["Buses"] reads the scenes folder's prefabs/Buses.json, { "prefabs": { ... } }, whose
+// prefabs join the scene's own under names that must differ. A prefab there may be built on one
+// the including scene writes (each scene's own "Bus" under the same bodies). Errors inside it are
+// located as prefabs/Buses.json#/prefabs/NAME/..., or at its line and column.
+//
 // Component keys: type, enabled (default true), and the fields the type registers. Values by the
 // field's type: bool; int; float (ints accepted); string; vector [x, y, z]; colour [r, g, b, a],
 // [r, g, b] or "#rrggbb" / "#rrggbbaa"; scene object: a path from the scene root

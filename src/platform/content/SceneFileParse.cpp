@@ -119,29 +119,33 @@ public:
     Parser(std::string file, LoadBudget& budget, std::vector<SceneError>& errors)
         : file_(std::move(file)), budget_(budget), errors_(errors) {}
 
-    std::vector<WrittenObject> parseScene(const Json& root) {
+    std::vector<WrittenObject> parseScene(const Json& root,
+                                          const std::vector<IncludedFile>& included) {
         std::vector<WrittenObject> roots;
         if (!root.is_object()) {
             expected("", "a scene {\"objects\": [...], \"prefabs\": {...}}", root);
             return roots;
         }
         for (const auto& [key, value] : root.items()) {
-            if (key != "objects" && key != "prefabs")
-                error(pointerTo("", key),
-                      "unknown key '" + key + "' (a scene has \"objects\" and \"prefabs\")");
+            if (key != "objects" && key != "prefabs" && key != "include")
+                error(pointerTo("", key), "unknown key '" + key +
+                                              "' (a scene has \"objects\", \"prefabs\" and "
+                                              "\"include\")");
         }
-        if (auto it = root.find("prefabs"); it != root.end()) {
-            if (!it->is_object()) {
-                expected("/prefabs", "an object of named prefabs", *it);
-            } else {
-                for (const auto& [name, definition] : it->items()) {
-                    prefabs_.emplace(
-                        name,
-                        Prefab{&definition, pointerTo("/prefabs", name), Prefab::Unparsed, {}});
-                    prefabOrder_.push_back(name);
-                }
+        for (const IncludedFile& file : included) {
+            const std::string at = file.location + "#";
+            if (!file.root.is_object()) {
+                expected(at, "a prefab file {\"prefabs\": {...}}", file.root);
+                continue;
             }
+            for (const auto& [key, value] : file.root.items())
+                if (key != "prefabs")
+                    error(at + pointerTo("", key),
+                          "unknown key '" + key + "' (a prefab file has \"prefabs\" only)");
+            if (auto it = file.root.find("prefabs"); it != file.root.end())
+                addPrefabs(*it, at + "/prefabs");
         }
+        if (auto it = root.find("prefabs"); it != root.end()) addPrefabs(*it, "/prefabs");
         auto objects = root.find("objects");
         if (objects == root.end()) {
             error("", "a scene needs \"objects\": [...]");
@@ -164,6 +168,25 @@ private:
         enum State { Unparsed, Parsing, Parsed, Failed } state = Unparsed;
         WrittenObject node;
     };
+
+    // The named prefabs of a "prefabs" object written at `at`, in the scene or a prefab file.
+    void addPrefabs(const Json& prefabs, const std::string& at) {
+        if (!prefabs.is_object()) {
+            expected(at, "an object of named prefabs", prefabs);
+            return;
+        }
+        for (const auto& [name, definition] : prefabs.items()) {
+            const std::string pointer = pointerTo(at, name);
+            auto [it, fresh] =
+                prefabs_.emplace(name, Prefab{&definition, pointer, Prefab::Unparsed, {}});
+            if (fresh)
+                prefabOrder_.push_back(name);
+            else
+                error(pointer, "the prefab '" + name + "' is written at " + it->second.pointer +
+                                   " too: the names of a scene's prefabs and of those it "
+                                   "includes must differ");
+        }
+    }
 
     void error(std::string location, std::string reason) {
         report(errors_, {file_, std::move(location), std::move(reason)});
@@ -612,8 +635,9 @@ private:
 }  // namespace
 
 std::vector<WrittenObject> parseScene(const std::string& file, const Json& root,
-                                      LoadBudget& budget, std::vector<SceneError>& errors) {
-    return Parser(file, budget, errors).parseScene(root);
+                                      const std::vector<IncludedFile>& included, LoadBudget& budget,
+                                      std::vector<SceneError>& errors) {
+    return Parser(file, budget, errors).parseScene(root, included);
 }
 
 }  // namespace engine::scenefile

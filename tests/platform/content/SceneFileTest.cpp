@@ -394,5 +394,99 @@ TEST_F(BadSceneTest, CommentsAreAllowed) {
     EXPECT_TRUE(w.findPath("Bus"));
 }
 
+// Two scenes including one prefab file: a body written once, built on each scene's own frame.
+class IncludeTest : private BadSceneFolder, public SceneTest {
+protected:
+    IncludeTest() : SceneTest(folder.path()) {
+        std::filesystem::create_directories(folder / "prefabs");
+        writeFile(folder / "prefabs" / "Parts.json", R"(// parts of a bus
+            {"prefabs": {
+              "Wheel": {"components": [{"type": "Actor", "label": "wheel"}]},
+              "Bus": {"prefab": "Frame", "set": {"Actor.speed": 3},
+                      "children": [{"name": "FrontWheel", "prefab": "Wheel"}]}}})");
+        writeFile(folder / "prefabs" / "Broken.json",
+                  R"({"prefabs": {"Ghost": {"components": [{"type": "Nope"}]}}})");
+        writeFile(
+            folder / "prefabs" / "Lost.json",
+            R"({"prefabs": {"Lost": {"components": [{"type": "Actor", "target": "Nowhere"}]}}})");
+        writeFile(folder / "prefabs" / "Syntax.json", "{\"prefabs\": {,}}");
+        writeFile(folder / "prefabs" / "Extra.json", R"({"prefabs": {}, "objects": []})");
+    }
+
+    // The errors of a scene file written with `json`.
+    std::vector<engine::SceneError> errorsOf(const std::string& json) {
+        const std::filesystem::path file = scenes.fileOf("Bad");
+        writeFile(file, json);
+        return engine::SceneManager::validateFile(file);
+    }
+};
+
+TEST_F(IncludeTest, AnIncludedPrefabIsBuiltOnTheFrameEachSceneWrites) {
+    writeFile(scenes.fileOf("Depot"), R"({"include": ["Parts"],
+        "prefabs": {"Frame": {"components": [{"type": "Actor", "label": "depot frame"}]}},
+        "objects": [{"name": "Bus1", "prefab": "Bus"}]})");
+    writeFile(scenes.fileOf("Garage"), R"({"include": ["Parts"],
+        "prefabs": {"Frame": {"components": [{"type": "Marker"},
+                                             {"type": "Actor", "label": "garage frame"}]}},
+        "objects": [{"name": "Shown", "prefab": "Bus", "set": {"FrontWheel/Actor.label": "shown"}}]})");
+
+    ASSERT_TRUE(scenes.loadNow("Depot"));
+    EXPECT_THAT(componentTypes(w.findPath("Bus1")), ElementsAre("Actor"));
+    EXPECT_EQ(actorAt("Bus1").label, "depot frame");
+    EXPECT_EQ(actorAt("Bus1").speed, 3);
+    EXPECT_EQ(actorAt("Bus1/FrontWheel").label, "wheel");
+
+    ASSERT_TRUE(scenes.loadNow("Garage"));
+    EXPECT_THAT(componentTypes(w.findPath("Shown")), ElementsAre("Marker", "Actor"));
+    EXPECT_EQ(actorAt("Shown").label, "garage frame");
+    EXPECT_EQ(actorAt("Shown").speed, 3);
+    EXPECT_EQ(actorAt("Shown/FrontWheel").label, "shown");
+}
+
+TEST_F(IncludeTest, WhatIsWrongWithAnIncludeIsNamedWhereItIsWritten) {
+    struct Case {
+        const char* name;
+        std::string json;
+        const char* location;
+        const char* reason;
+    };
+    const std::string frame =
+        R"("prefabs": {"Frame": {"components": [{"type": "Actor"}]}}, "objects": [])";
+    const Case cases[] = {
+        {"NotAList", R"({"include": "Parts", "objects": []})", "/include",
+         "expected an array of prefab file names"},
+        {"APath", R"({"include": ["../Parts"], "objects": []})", "/include/0",
+         "expected the name of a prefab file"},
+        {"NoSuchFile", R"({"include": ["Nowhere"], "objects": []})", "/include/0",
+         "prefabs/Nowhere.json: no prefab file there"},
+        {"Twice", R"({"include": ["Parts", "Parts"], )" + frame + "}", "/include/1",
+         "prefabs/Parts.json is included twice"},
+        {"ANameTakenTwice",
+         R"({"include": ["Parts"], "objects": [],
+             "prefabs": {"Wheel": {}, "Frame": {"components": [{"type": "Actor"}]}}})",
+         "/prefabs/Wheel", "is written at prefabs/Parts.json#/prefabs/Wheel too"},
+        {"TheFrameMissing", R"({"include": ["Parts"], "objects": []})",
+         "prefabs/Parts.json#/prefabs/Bus/prefab", "unknown prefab 'Frame'"},
+        {"AnErrorInTheFile", R"({"include": ["Broken"], "objects": []})",
+         "prefabs/Broken.json#/prefabs/Ghost/components/0/type", "unknown component type 'Nope'"},
+        {"AReferenceFromTheFile",
+         R"({"include": ["Lost"], "objects": [{"name": "L", "prefab": "Lost"}]})",
+         "prefabs/Lost.json#/prefabs/Lost/components/0/target",
+         "no object at path 'Nowhere' (in the prefab instance at /objects/0)"},
+        {"ASyntaxError", R"({"include": ["Syntax"], "objects": []})",
+         "prefabs/Syntax.json: line 1, column 14", "JSON syntax error"},
+        {"AKeyOfAScene", R"({"include": ["Extra"], "objects": []})", "prefabs/Extra.json#/objects",
+         "a prefab file has \"prefabs\" only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<engine::SceneError> errors = errorsOf(c.json);
+        ASSERT_EQ(errors.size(), 1u) << joined(errors);
+        EXPECT_EQ(errors[0].file, scenes.fileOf("Bad").string());
+        EXPECT_EQ(errors[0].location, c.location);
+        EXPECT_THAT(errors[0].reason, HasSubstr(c.reason));
+    }
+}
+
 }  // namespace
 }  // namespace contenttest

@@ -53,9 +53,17 @@ struct WrittenObject {
     std::size_t bytes = 0;  // what this tree took from the load budget: what a copy takes
 };
 
+// A prefab file the scene includes, read.
+struct IncludedFile {
+    std::string location;  // "prefabs/NAME.json": errors inside it say NAME.json#POINTER
+    Json root;
+};
+
 // The root objects of a scene document, prefab instances expanded, spending from `budget`; each
-// problem is added to `errors` (as from `file`), and what holds one is left out.
+// problem is added to `errors` (as from `file`), and what holds one is left out. The prefabs of
+// `included` join the scene's own, under names that must differ from them.
 std::vector<WrittenObject> parseScene(const std::string& file, const Json& root,
-                                      LoadBudget& budget, std::vector<SceneError>& errors);
+                                      const std::vector<IncludedFile>& included, LoadBudget& budget,
+                                      std::vector<SceneError>& errors);
 
 }  // namespace engine::scenefile
