@@ -275,9 +275,10 @@ bool StreetLife::mayCross(int crossing) const {
         (alongZ ? near.minX : near.minZ) -= 1;
         (alongZ ? near.maxX : near.maxZ) += 1;
         if (near.contains(v.body.centre.x, v.body.centre.z)) return false;
-        // A car waiting at its stop line to turn over this crossing goes first: walkers one
-        // after another would otherwise hold it there for good.
-        if (v.committed || v.next < 0 || v.speed > 0.1f) continue;
+        // A car at its stop line to turn over this crossing goes first, standing or pulling
+        // away: walkers one after another would otherwise hold it there for good, and one
+        // stepping out as it rolls off holds it for its whole green.
+        if (v.committed || v.next < 0) continue;
         const StreetNetwork::Lane& in = network_.lanes()[static_cast<std::size_t>(v.lane)];
         const StreetNetwork::Lane& out = network_.lanes()[static_cast<std::size_t>(v.next)];
         if (StreetNetwork::crossingIndex(out.from, out.arm) == crossing &&

@@ -410,6 +410,38 @@ TEST_F(CarStops, BeforeACrossingAWalkerIsOnAndOnWhenTheWalkerIsGone) {
     EXPECT_GT(front(), theLane().length) << "on when the crossing is clear";
 }
 
+// A car turning at green goes before walkers who would cross the street it turns into (their
+// walk starts with its green): not only while it stands at the line but also as it pulls away,
+// until it is in the junction. A walker stepping out as it rolled off would hold it for the
+// whole green.
+TEST_F(CarStops, TurningOffTheLineItGoesBeforeWalkersOnTheStreetItTurnsInto) {
+    const StreetNetwork& net = life().network();
+    std::uint32_t dice = 1;
+    for (; dice < 100; ++dice) {
+        car->place(life().self<StreetLife>(), 0, lane, 10, dice);
+        if (car->view().turn == TurnKind::Right) break;
+    }
+    ASSERT_EQ(car->view().turn, TurnKind::Right);
+    const StreetNetwork::Lane& next = net.lanes()[car->view().next];
+    const int crossing = StreetNetwork::crossingIndex(next.from, next.arm);
+    light(Signal::Green, 9);
+    w.frame(kFrame);
+    ASSERT_TRUE(life().mayCross(crossing)) << "the walkers' lights let them, the car is far";
+    // Waiting a little short of its line, as a car stops there.
+    car->place(life().self<StreetLife>(), 0, lane, theLane().stopLine() - car->halfLength - 0.3f,
+               dice);
+    w.frame(kFrame);
+    int frames = 0;
+    while (!car->view().committed && frames < 300) {
+        EXPECT_FALSE(life().mayCross(crossing))
+            << "frame " << frames << ", the car at " << car->view().speed << " m/s";
+        w.frame(kFrame);
+        ++frames;
+    }
+    EXPECT_TRUE(car->view().committed) << "into the junction on green";
+    EXPECT_GT(frames, 10) << "it pulled away over a number of frames";
+}
+
 TEST_F(CarStops, BehindAStandingBusThenRoundItAndNeverIntoIt) {
     SceneObject& bus = *playerBus();
     const Vec3 busAt = theLane().at(35);
