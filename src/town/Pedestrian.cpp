@@ -10,6 +10,7 @@ namespace {
 constexpr float kArrived = 0.5f;        // metres from its goal
 constexpr float kCrossingShare = 0.6f;  // of goals that are crossings, where there are any
 constexpr float kBusMargin = 0.6f;      // room it leaves the bus while crossing
+constexpr float kHurry = 2;             // its pace off a crossing, honked at, in crossing paces
 
 float flatDistance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
@@ -96,9 +97,19 @@ void Pedestrian::update() {
             }
             break;
         case State::Crossing: {
+            const StreetNetwork::Crossing& c =
+                life->network().crossings()[static_cast<std::size_t>(crossing_)];
+            // Anywhere on a crossing the bus honks at, back to the nearer pavement.
+            if (!hurry_ && life->horn() &&
+                (life->hornedAt(p) || life->hornedAt({(c.area.minX + c.area.maxX) / 2, p.y,
+                                                      (c.area.minZ + c.area.maxZ) / 2}))) {
+                to_ = flatDistance(p, c.ends[0]) < flatDistance(p, c.ends[1]) ? c.ends[0] : c.ends[1];
+                hurry_ = true;
+                object().setRotation(Quat::lookRotation({to_.x - p.x, 0, to_.z - p.z}));
+            }
             const Vec3 d{to_.x - p.x, 0, to_.z - p.z};
             const float left = d.length();
-            const float step = crossSpeed * dt;
+            const float step = crossSpeed * (hurry_ ? kHurry : 1) * dt;
             const Vec3 dir = d.normalized();
             // It waits while the bus stands where it is going.
             if (life->obstacleAt(p + dir * (step + 0.3f), kBusMargin)) break;
@@ -106,7 +117,7 @@ void Pedestrian::update() {
                 object().setPosition(to_);
                 setSolid(false);
                 agent->setEnabled(true);
-                chooseGoal(*life);
+                chooseGoal(*life, hurry_ ? crossing_ : -1);
             } else {
                 object().setPosition(p + dir * step);
             }
@@ -125,6 +136,7 @@ void Pedestrian::startCrossing(int crossing) {
     if (NavMeshAgent* agent = agent_.tryGet()) agent->setEnabled(false);
     setSolid(true);
     state_ = State::Crossing;
+    hurry_ = false;
     clock_ = 0;
     object().setRotation(Quat::lookRotation({to_.x - p.x, 0, to_.z - p.z}));
 }

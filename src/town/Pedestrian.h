@@ -4,7 +4,8 @@
 // let it where there are lights, no car is near, the bus is well away) and walks straight over,
 // pausing while the bus stands in its way. It never walks onto a crossing the street network
 // keeps clear for the levels, and gives up waiting after a while; now and then it stands a few
-// seconds where it got to. Its box (the first collider on its object) is solid while it crosses,
+// seconds where it got to. Honked at by the bus while on a crossing, it hurries back to the
+// pavement it is nearer (honked at on the kerb, it does not step out). Its box (the first collider on its object) is solid while it crosses,
 // the only time the bus can meet it: something the bus bumps into, and no bus, so no objective
 // zone takes it for one.
 
@@ -51,6 +52,7 @@ private:
     int crossing_ = -1;       // the one it walks to, waits at or walks over
     engine::Vec3 goal_, to_;  // where it walks to on the pavement, and over a crossing
     float clock_ = 0;         // seconds in the current state
+    bool hurry_ = false;      // off the crossing the quickest way, honked at
     float standFor_ = 0;      // seconds it stands where it got to
     StreetDice dice_;
 };

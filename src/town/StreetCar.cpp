@@ -31,6 +31,9 @@ constexpr float kBackClear = 1;
 constexpr float kCrossingSpare = 1;
 // The speed a car judges its way through a junction by, at the least (it starts from a stop).
 constexpr float kThroughSpeed = 4;
+// Yielding to a honking bus: over to this far from the kerb, at this pace sideways, at a crawl;
+// only with this much of its lane left before its stop line.
+constexpr float kKerbGap = 0.3f, kSidePace = 1.2f, kYieldSpeed = 2, kYieldRoom = 12;
 
 }  // namespace
 
@@ -48,7 +51,11 @@ void StreetCar::reflect(TypeBuilder<StreetCar>& t) {
         .field("halfLength", &StreetCar::halfLength)
         .positive(20)
         .field("halfWidth", &StreetCar::halfWidth)
-        .positive(10);
+        .positive(10)
+        .field("passPatience", &StreetCar::passPatience)
+        .range(0, 600)
+        .field("yieldTime", &StreetCar::yieldTime)
+        .range(0, 600);
 }
 
 void StreetCar::place(Ref<StreetLife> life, int slot, int lane, float along, std::uint32_t dice) {
@@ -60,6 +67,7 @@ void StreetCar::place(Ref<StreetLife> life, int slot, int lane, float along, std
     committed_ = false;
     waited_ = 0;
     passTo_ = -1;
+    side_ = sideRate_ = yielding_ = 0;
     dice_ = StreetDice(dice);
     next_ = life->network().laneAfter(lane_, dice_);
     turn_ = life->network().turn(lane_, next_);
@@ -76,6 +84,8 @@ StreetLife::CarView StreetCar::view() const {
     v.halfLength = halfLength;
     v.committed = committed_;
     v.turn = turn_.kind;
+    if (passTo_ >= 0 && life_)
+        v.borrowed = StreetNetwork::laneBack(life_->network().lanes()[static_cast<std::size_t>(lane_)]);
     v.body = {position_, heading_, halfLength, halfWidth};
     return v;
 }
@@ -92,7 +102,7 @@ Vec3 StreetCar::pathPoint(const StreetLife& life, float u, Vec3& heading) const 
     const StreetNetwork::Lane& lane = lanes[static_cast<std::size_t>(lane_)];
     if (u <= lane.length) {
         const Vec3 left{-lane.heading.z, 0, lane.heading.x};
-        const float offset = passOffset(u);
+        const float offset = passOffset(u) + side_;
         const float slope = (passOffset(u + 0.5f) - passOffset(u - 0.5f));
         heading = (lane.heading + left * slope).normalized();
         return lane.at(u) + left * offset;
@@ -126,6 +136,9 @@ bool StreetCar::junctionBlocked(const StreetLife& life) const {
                             v.turn == TurnKind::Left || v.turn == TurnKind::Back;
         if (other.arm != opposite(lane.arm) || across) return true;
     }
+    // A car going round a standing bus in the lane it would turn into, coming towards it.
+    for (const StreetLife::CarView& v : cars)
+        if (v.borrowed == next_) return true;
     // No room beyond the crossing after the junction: wait here rather than block it.
     const float needed =
         next.startCrossing() + StreetGeometry::kCrossingDepth + 2 * halfLength + gap;
@@ -340,6 +353,7 @@ void StreetCar::update() {
             return;
         }
     }
+    keepToKerb(*life, dt);
     if (passTo_ >= 0 && along_ > passTo_ + kPassRamp) passTo_ = -1;  // round it and back
     if (passTo_ < 0 && waited_ > passPatience) startPass(*life);
     const float room = roomAhead(*life);
@@ -349,6 +363,7 @@ void StreetCar::update() {
         want = std::min(
             want, toTurn > 0 ? std::sqrt(turnSpeed * turnSpeed + 2 * braking * toTurn) : turnSpeed);
     }
+    if (side_ < -0.1f) want = std::min(want, kYieldSpeed);
     want = std::min(want, std::sqrt(2 * braking * std::max(room - 0.3f, 0.0f)));
     speed_ = speed_ < want ? std::min(want, speed_ + acceleration * dt)
                            : std::max(want, speed_ - kSharpBraking * braking * dt);
@@ -361,6 +376,27 @@ void StreetCar::update() {
     pose(*life);
 }
 
+void StreetCar::keepToKerb(const StreetLife& life, float dt) {
+    const StreetNetwork::Lane& lane = life.network().lanes()[static_cast<std::size_t>(lane_)];
+    const float left = lane.stopLine() - along_ - halfLength;
+    const StreetBody* bus = life.bus();
+    // Honked at from behind, going the bus's way, with room along the lane to pull over.
+    const bool behind = bus && life.aheadOfBus(position_) &&
+                        heading_.x * bus->forward.x + heading_.z * bus->forward.z > 0.8f;
+    if (behind && !committed_ && passTo_ < 0 && left > kYieldRoom && life.horn())
+        yielding_ = yieldTime;
+    // Over for as long as the bus comes on behind it.
+    if (yielding_ > 0 && behind && life.busSpeed() > speed_ + 1) yielding_ = std::max(yielding_, 1.0f);
+    yielding_ = std::max(0.0f, yielding_ - dt);
+    // Out again before the junction, or once the time is up.
+    const float kerb = StreetNetwork::kLaneOffset - halfWidth - kKerbGap;
+    const float target = yielding_ > 0 && left > kYieldRoom / 2 ? -kerb : 0;
+    const float was = side_;
+    side_ += std::clamp(target - side_, -kSidePace * dt, kSidePace * dt);
+    sideRate_ = (side_ - was) / dt;
+    if (side_ != was) pose(life);
+}
+
 void StreetCar::advance(const StreetLife& life, float metres) {
     const StreetNetwork& net = life.network();
     along_ += metres;
@@ -370,6 +406,7 @@ void StreetCar::advance(const StreetLife& life, float metres) {
         along_ -= lane->length + turn_.length();
         lane_ = next_;
         passTo_ = -1;
+        side_ = sideRate_ = yielding_ = 0;
         lane = &net.lanes()[static_cast<std::size_t>(lane_)];
         next_ = net.laneAfter(lane_, dice_);
         turn_ = net.turn(lane_, next_);
@@ -379,5 +416,10 @@ void StreetCar::advance(const StreetLife& life, float metres) {
 
 void StreetCar::pose(const StreetLife& life) {
     position_ = pathPoint(life, along_, heading_);
+    if (sideRate_ != 0 && along_ <= life.network().lanes()[static_cast<std::size_t>(lane_)].length) {
+        // Turned a little towards the kerb, or away from it, while it moves across.
+        const Vec3 left{-heading_.z, 0, heading_.x};
+        heading_ = (heading_ * std::max(speed_, 1.0f) + left * sideRate_).normalized();
+    }
     object().setPose(position_, Quat::lookRotation(heading_));
 }

@@ -7,7 +7,9 @@
 // own car) is in its way, or the bus is coming across fast enough to reach the junction before
 // the car is through; and it never moves into the bus. Should the bus run into its front all the
 // same (the player drove into a junction it had taken), it backs off the bus's way, and those
-// behind it back with it as far as there is room. It takes another way out of a junction
+// behind it back with it as far as there is room. While it goes round a standing bus in the
+// oncoming lane, no car turns into that lane. Honked at from behind, it pulls over to the kerb
+// and crawls, so that the bus can go by. It takes another way out of a junction
 // when the bus stands in the lane it meant to enter, and goes round a bus standing in its own
 // lane on the other side of the street, once it has waited a moment and the oncoming lane is
 // clear alongside; so that no queue grows behind a bus left in a lane.
@@ -27,6 +29,7 @@ public:
     float gap = 2.5f;           // metres kept behind the car ahead, standing
     float halfLength = 2.2f, halfWidth = 1.0f;
     float passPatience = 3;  // seconds it waits behind a standing bus before going round it
+    float yieldTime = 4;     // seconds it keeps to the kerb once honked at
 
     // Puts the car on `lane`, its centre `along` metres from the lane's start, standing.
     void place(engine::Ref<StreetLife> life, int slot, int lane, float along, std::uint32_t dice);
@@ -61,6 +64,8 @@ private:
     float backOff(const StreetLife& life) const;
     // Metres it may back before the car behind, a crossing with a walker, or its lane's start.
     float roomBehind(const StreetLife& life) const;
+    // Pulls over to the kerb while it yields to the bus, and back out after.
+    void keepToKerb(const StreetLife& life, float dt);
     void advance(const StreetLife& life, float metres);
     void pose(const StreetLife& life);
 
@@ -71,6 +76,8 @@ private:
     bool committed_ = false;
     float waited_ = 0;                      // seconds standing still
     float passFrom_ = 0, passTo_ = -1;      // the way round, along the lane; passTo_ < 0: none
+    float side_ = 0, sideRate_ = 0;  // metres out to the left of its lane (over to the kerb: < 0)
+    float yielding_ = 0;             // seconds it still keeps to the kerb for the bus
     JunctionTurn turn_;
     StreetDice dice_;
     engine::Vec3 position_, heading_{0, 0, 1};  // as last posed: others read them every frame

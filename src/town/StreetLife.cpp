@@ -17,8 +17,10 @@
 #include "level/GameManager.h"
 #include "level/Manager.h"
 #include "objectives/ObjectiveZones.h"
+#include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/GroundBox.h"
+#include "platform/vehicle/VehicleController.h"
 #include "presentation/TransformRigidBody.h"
 #include "town/Pedestrian.h"
 #include "town/StreetCar.h"
@@ -38,6 +40,8 @@ constexpr float kBusRoom = 8, kBusWarning = 3.5f;
 constexpr float kCarRoom = 1.5f;
 // A walker, seen from above by the autopilot.
 constexpr float kWalkerHalfSize = 0.3f;
+// What a horn is meant for: up to this far ahead of the bus's nose, this far either side of its line.
+constexpr float kHornReach = 30, kHornWidth = 6;
 
 bool alive(const SceneObject* o) { return o && o->activeInHierarchy() && !o->isDestroyRequested(); }
 
@@ -240,10 +244,13 @@ void StreetLife::snapshot() {
         lastBus_ = b.centre;
         busSeen_ = true;
         obstacles_.push_back(b);
+        const Ref<VehicleController> driver = bus->getComponent<VehicleController>();
+        horn_ = driver && driver->driven() && input().horn();
     } else {
         busSeen_ = false;
         busSpeed_ = 0;
         busVelocity_ = {};
+        horn_ = false;
     }
     for (const Ref<SceneObject>& car : levelCars_)
         if (const SceneObject* o = car.tryGet(); alive(o) && bodyOf(*o, b)) obstacles_.push_back(b);
@@ -251,6 +258,16 @@ void StreetLife::snapshot() {
 
 const TrafficLights* StreetLife::lightsAt(int junction) const {
     return lights_[static_cast<std::size_t>(junction)].tryGet();
+}
+
+bool StreetLife::aheadOfBus(Vec3 p) const {
+    if (!busSeen_) return false;
+    const StreetBody& bus = obstacles_.front();
+    const Vec3 d = p - bus.centre;
+    const Vec3 right{bus.forward.z, 0, -bus.forward.x};
+    const float ahead = d.x * bus.forward.x + d.z * bus.forward.z;
+    return ahead > 0 && ahead < bus.halfLength + kHornReach &&
+           std::fabs(d.x * right.x + d.z * right.z) < bus.halfWidth + kHornWidth;
 }
 
 // --- What walkers may do ---
@@ -263,6 +280,9 @@ bool StreetLife::obstacleAt(Vec3 p, float margin) const {
 bool StreetLife::mayCross(int crossing) const {
     const StreetNetwork::Crossing& c = network_.crossings()[static_cast<std::size_t>(crossing)];
     if (!c.usable) return false;
+    if (hornedAt(c.ends[0]) || hornedAt(c.ends[1]) ||
+        hornedAt({(c.area.minX + c.area.maxX) / 2, 0, (c.area.minZ + c.area.maxZ) / 2}))
+        return false;
     if (const TrafficLights* l = lightsAt(c.junction); l && !l->mayWalkAcross(axisOf(c.arm)))
         return false;
     const bool alongZ = axisOf(c.arm) == kAlongZ;

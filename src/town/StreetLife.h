@@ -50,6 +50,7 @@ public:
         float halfLength = 0;
         bool committed = false;  // past its stop line, into the junction
         TurnKind turn = TurnKind::Straight;
+        int borrowed = -1;  // the oncoming lane it drives in to go round a standing bus
         StreetBody body;
     };
 
@@ -68,6 +69,11 @@ public:
     // The bus and the levels' own cars this frame, and how fast the bus goes.
     const std::vector<StreetBody>& obstacles() const { return obstacles_; }
     float busSpeed() const { return busSpeed_; }
+    // Whether the bus sounds its horn this frame, and whether `p` is where a horn is meant for:
+    // within earshot ahead of the bus, not far off its line.
+    bool horn() const { return horn_; }
+    bool hornedAt(engine::Vec3 p) const { return horn_ && aheadOfBus(p); }
+    bool aheadOfBus(engine::Vec3 p) const;
     // The bus alone (null when there is none), and its velocity over the ground.
     const StreetBody* bus() const { return busSeen_ ? &obstacles_.front() : nullptr; }
     engine::Vec3 busVelocity() const { return busVelocity_; }
@@ -111,4 +117,5 @@ private:
     bool busSeen_ = false;
     float busSpeed_ = 0;
     engine::Vec3 busVelocity_;
+    bool horn_ = false;
 };

@@ -521,6 +521,126 @@ TEST_F(Town, ACarCrossingAJunctionNeverHoldsTheBusThere) {
     }
 }
 
+// The horn. A car ahead going the bus's way pulls over to the kerb and crawls, so that the bus
+// goes by, then pulls out again; unhonked, it keeps to its lane and holds the bus behind it.
+TEST_F(CarStops, HonkedAtFromBehindACarPullsOverAndLetsTheBusBy) {
+    for (const bool horn : {true, false}) {
+        SCOPED_TRACE(horn ? "honked at" : "not honked at");
+        lights->greenTime = 100;
+        light(Signal::Green, 20);
+        car->cruiseSpeed = 4;
+        car->place(life().self<StreetLife>(), 0, lane, 20, 1);
+        // The bus a metre to the left in its lane, as a driver would pass.
+        SceneObject& bus = *playerBus();
+        const Vec3 right{theLane().heading.z, 0, -theLane().heading.x};
+        bus.setPose(theLane().at(5) - right, Quat::lookRotation(theLane().heading));
+        bus.component<Rigidbody>().setVelocity({});
+        const auto out = [&] {
+            const Vec3 d = car->object().position() - theLane().start;
+            return d.x * right.x + d.z * right.z;
+        };
+        const auto ahead = [&] {  // of the car's centre, the bus's centre
+            const Vec3 d = bus.position() - car->object().position();
+            return d.x * theLane().heading.x + d.z * theLane().heading.z;
+        };
+        input().setHorn(horn);
+        run(0.5);
+        input().setHorn(false);
+        run(1.5);
+        float widest = 0;
+        input().setDriving({1, 0, 0});
+        run(8, [&] { widest = std::max(widest, out()); });
+        input().setDriving({});
+        if (horn) {
+            EXPECT_GT(widest, 2) << "over to the kerb";
+            EXPECT_LT(widest, StreetNetwork::kLaneOffset - car->halfWidth) << "and no farther";
+            EXPECT_GT(ahead(), 0) << "the bus went by";
+            float back = 9;
+            run(5, [&] {
+                if (car->view().lane == lane) back = std::min(back, std::fabs(out()));
+            });
+            EXPECT_LT(back, 0.05f) << "back in its lane";
+        } else {
+            EXPECT_LT(widest, 0.01f);
+            EXPECT_LT(ahead(), -5) << "the bus stayed behind it";
+        }
+        input().setHorn(false);
+    }
+}
+
+// Honked at on a crossing ahead of the bus, a walker hurries back to the pavement it is nearer;
+// unhonked it walks on over.
+TEST_F(CarStops, HonkedAtOnACrossingAWalkerHurriesBackToThePavement) {
+    const int crossing = StreetNetwork::crossingIndex(theLane().to, opposite(theLane().arm));
+    const StreetNetwork::Crossing& c = life().network().crossings()[crossing];
+    ASSERT_TRUE(c.usable);
+    for (const bool horn : {true, false}) {
+        SCOPED_TRACE(horn ? "honked at" : "not honked at");
+        Pedestrian& walker = *active<Pedestrian>().front();
+        walker.object().setPosition(c.ends[0]);
+        walker.startCrossing(crossing);
+        run(3);  // a third of the way over
+        ASSERT_EQ(walker.crossing(), crossing);
+        SceneObject& bus = *playerBus();
+        bus.setPose(theLane().at(theLane().endCrossing() - 18), Quat::lookRotation(theLane().heading));
+        input().setHorn(horn);
+        run(0.3);
+        input().setHorn(false);
+        double off = -1;
+        Vec3 at;
+        const double from = w.time().gameTime;
+        run(15, [&] {
+            if (off >= 0 || walker.crossing() >= 0) return;
+            off = w.time().gameTime - from;
+            at = walker.object().position();
+        });
+        ASSERT_GT(off, 0) << "off the road";
+        if (horn) {
+            EXPECT_LT(off, 3) << "seconds: in a hurry";
+            EXPECT_LT(std::hypot(at.x - c.ends[0].x, at.z - c.ends[0].z), 8)
+                << "on the pavement it came from";
+        } else {
+            EXPECT_GT(std::hypot(at.x - c.ends[0].x, at.z - c.ends[0].z), 8) << "on over";
+        }
+    }
+}
+
+// A car going round a standing bus in the oncoming lane: a car at the far junction that would
+// turn into that lane, towards it, waits until the way round is over.
+TEST_F(CarStops, NoCarTurnsIntoTheLaneACarIsGoingRoundTheBusIn) {
+    const StreetNetwork& net = life().network();
+    const int back = StreetNetwork::laneBack(theLane());
+    int from = -1;  // a lane that goes straight on into it
+    for (std::size_t i = 0; i < net.lanes().size(); ++i)
+        if (net.lanes()[i].usable && net.lanes()[i].to == theLane().to &&
+            net.lanes()[i].arm == net.lanes()[back].arm)
+            from = static_cast<int>(i);
+    ASSERT_GE(from, 0);
+    ASSERT_TRUE(net.lanes()[back].usable);
+    lights->greenTime = 100;  // green all along: only the way round may hold the other car
+    light(Signal::Green, 60);
+    SceneObject& bus = *playerBus();
+    bus.setPose(theLane().at(35), Quat::lookRotation(theLane().heading));
+    for (int frame = 0; frame < 1200 && car->view().borrowed < 0; ++frame) w.frame(kFrame);
+    ASSERT_EQ(car->view().borrowed, back) << "it went round the bus";
+    // The other car arrives at its stop line just then.
+    SceneObject& second = *w.findPath("StreetLife/Cars")->children()[1];
+    second.setActive(true);
+    StreetCar& other = second.component<StreetCar>();
+    const StreetNetwork::Lane& in = net.lanes()[from];
+    for (std::uint32_t dice = 1; dice < 100 && other.view().next != back; ++dice)
+        other.place(life().self<StreetLife>(), 1, from, in.stopLine() - other.halfLength - 0.3f, dice);
+    ASSERT_EQ(other.view().next, back);
+    int frames = 0;
+    for (; car->view().borrowed >= 0 && frames < 1200; ++frames) {
+        w.frame(kFrame);
+        ASSERT_FALSE(other.view().committed) << "into the lane, " << frames << " frames on";
+    }
+    EXPECT_GT(frames, 30) << "the way round lasted a moment";
+    run(4);
+    EXPECT_TRUE(other.view().committed || other.view().lane == back) << "on once it is over";
+}
+
 // A bus left standing in a lane of busy street life for 70 minutes: cars go round it or take
 // another way, so that no queue grows behind it and at least 15 of the 20 cars keep moving in
 // every 30 s. Frames of 0.1 s, the longest the game takes.
