@@ -9,6 +9,9 @@ namespace engine {
 class Camera : public Component {
 public:
     float fieldOfView = 60;  // vertical, degrees
+    // Degrees across, at the least: a picture narrower than this allows (a phone held upright)
+    // gets a taller field instead of a slit of the view a wide one shows.
+    float minHorizontalFieldOfView = 60;
     float depth = 0;
     float nearPlane = 0.3f;
     float farPlane = 1000;
@@ -17,10 +20,14 @@ public:
     // from -1 to 1 across it (right, up) when inside, z the distance ahead along the view
     // (negative behind the camera).
     Vec3 toViewport(Vec3 world, float aspect) const;
+    // The vertical field of view, degrees, of a picture of that aspect.
+    float verticalFieldOfView(float aspect) const;
 
     static void reflect(TypeBuilder<Camera>& t) {
         t.field("fieldOfView", &Camera::fieldOfView)
             .range(1, 179)
+            .field("minHorizontalFieldOfView", &Camera::minHorizontalFieldOfView)
+            .range(0, 170)
             .field("depth", &Camera::depth)
             .field("nearPlane", &Camera::nearPlane)
             .positive(1e5)

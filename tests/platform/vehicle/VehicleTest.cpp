@@ -711,6 +711,23 @@ TEST_P(RoadAhead, ACarInThePathAheadShowsOverTheBusAndTheRoadBeside) {
         for (float side = -3.5f; side <= 3.5f; side += 0.5f) any = any || seen(nose + f * gap + r * side);
         EXPECT_TRUE(any) << "the road " << gap << " m ahead";
     }
+    // The chases show the street more than the bus: its box takes at most a sixth of the
+    // picture, whatever the window's shape (a phone held upright once saw mostly its back).
+    if (c.view == DrivingCamera::DriverSeat) return;
+    float lo[2] = {1, 1}, hi[2] = {-1, -1};
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec3 local{corner & 1 ? 1.25f : -1.25f, corner & 2 ? 3.0f : 0.0f,
+                         corner & 4 ? 5.0f : -5.0f};
+        const Vec3 v = camera->component<engine::Camera>().toViewport(
+            s.bus->position() + s.bus->rotation() * local, c.aspect);
+        for (int i = 0; i < 2; ++i) {
+            const float at = std::clamp(i == 0 ? v.x : v.y, -1.0f, 1.0f);
+            lo[i] = std::min(lo[i], at);
+            hi[i] = std::max(hi[i], at);
+        }
+    }
+    const float share = (hi[0] - lo[0]) * (hi[1] - lo[1]) / 4;
+    EXPECT_LT(share, 1.0f / 6) << "of the picture is the bus";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -718,6 +735,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RoadCase{"ChaseStanding", DrivingCamera::Chase, 0, 16.0f / 9},
                     RoadCase{"ChaseAt50KmH", DrivingCamera::Chase, 13.9f, 16.0f / 9},
                     RoadCase{"ChaseOnAPhone", DrivingCamera::Chase, 8, 844.0f / 390},
+                    RoadCase{"ChaseOnAnUprightPhone", DrivingCamera::Chase, 8, 390.0f / 844},
+                    RoadCase{"ChaseOnAnUprightPhoneStanding", DrivingCamera::Chase, 0, 390.0f / 844},
+                    RoadCase{"FarChaseOnAnUprightPhone", DrivingCamera::FarChase, 8, 390.0f / 844},
                     RoadCase{"ChaseIn4By3", DrivingCamera::Chase, 8, 4.0f / 3},
                     RoadCase{"FarChaseStanding", DrivingCamera::FarChase, 0, 16.0f / 9},
                     RoadCase{"FarChaseAt50KmH", DrivingCamera::FarChase, 13.9f, 16.0f / 9},

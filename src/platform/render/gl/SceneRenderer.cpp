@@ -658,8 +658,8 @@ SceneView SceneView::fromCamera(const Camera& camera, float aspect) {
     v.view = viewMatrix(o.position(), o.rotation());
     const float nearPlane = std::max(camera.nearPlane, 0.01f);
     const float farPlane = std::max(camera.farPlane, nearPlane * 2);
-    v.projection = glm::perspective(glm::radians(std::clamp(camera.fieldOfView, 1.0f, 179.0f)),
-                                    aspect, nearPlane, farPlane);
+    v.projection =
+        glm::perspective(glm::radians(camera.verticalFieldOfView(aspect)), aspect, nearPlane, farPlane);
     v.groundExtent = farPlane;
     return v;
 }
