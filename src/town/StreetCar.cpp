@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/physics/Rigidbody.h"
 #include "town/TrafficLights.h"
 
 using namespace engine;
@@ -34,6 +35,10 @@ constexpr float kThroughSpeed = 4;
 // Yielding to a honking bus: over to this far from the kerb, at this pace sideways, at a crawl;
 // only with this much of its lane left before its stop line.
 constexpr float kKerbGap = 0.3f, kSidePace = 1.2f, kYieldSpeed = 2, kYieldRoom = 12;
+// Run into from behind: when the bus closes faster than this, within what it covers in a frame
+// and a physics step more (plus a margin); the pushed car's braking; its hazards' period.
+constexpr float kBumpSpeed = 1, kBumpStep = 0.02f, kBumpMargin = 0.3f, kBumpBraking = 5;
+constexpr float kBlinkPeriod = 0.8f;
 
 }  // namespace
 
@@ -55,6 +60,8 @@ void StreetCar::reflect(TypeBuilder<StreetCar>& t) {
         .field("passPatience", &StreetCar::passPatience)
         .range(0, 600)
         .field("yieldTime", &StreetCar::yieldTime)
+        .range(0, 600)
+        .field("hazardTime", &StreetCar::hazardTime)
         .range(0, 600);
 }
 
@@ -68,6 +75,12 @@ void StreetCar::place(Ref<StreetLife> life, int slot, int lane, float along, std
     waited_ = 0;
     passTo_ = -1;
     side_ = sideRate_ = yielding_ = 0;
+    bumped_ = false;
+    hazard_ = 0;
+    lamps_.clear();
+    for (const Ref<Component>& c : object().components())
+        if (auto* lamp = dynamic_cast<MeshRenderer*>(c.tryGet()); lamp && !lamp->lit)
+            lamps_.push_back(lamp->self<MeshRenderer>());
     dice_ = StreetDice(dice);
     next_ = life->network().laneAfter(lane_, dice_);
     turn_ = life->network().turn(lane_, next_);
@@ -256,7 +269,8 @@ float StreetCar::roomAhead(const StreetLife& life) const {
     // The stop line, on red, on amber when it can stop in time, or while the junction is taken;
     // judged once the car is near enough for it to matter.
     const float toLine = lane.stopLine() - front;
-    if (!committed_ && toLine < std::min(room, speed_ * speed_ / (2 * braking) + kLookBeyond)) {
+    if (!committed_ && !bumped_ &&
+        toLine < std::min(room, speed_ * speed_ / (2 * braking) + kLookBeyond)) {
         bool stop = junctionBlocked(life);
         if (const TrafficLights* lights = life.lightsAt(lane.to); lights && !stop) {
             const Signal s = lights->signal(axisOf(lane.arm));
@@ -332,9 +346,10 @@ void StreetCar::startPass(const StreetLife& life) {
 }
 
 void StreetCar::update() {
-    const StreetLife* life = life_.tryGet();
+    StreetLife* life = life_.tryGet();
     const float dt = deltaTime();
     if (!life || lane_ < 0 || dt <= 0) return;
+    bumpedBy(*life, dt);
     const StreetNetwork::Lane& lane = life->network().lanes()[static_cast<std::size_t>(lane_)];
     // A bus standing in the lane it was to take next: another way out of the junction.
     if (!committed_ && lane.stopLine() - along_ < 30 && standingIn(*life, next_)) {
@@ -364,9 +379,11 @@ void StreetCar::update() {
             want, toTurn > 0 ? std::sqrt(turnSpeed * turnSpeed + 2 * braking * toTurn) : turnSpeed);
     }
     if (side_ < -0.1f) want = std::min(want, kYieldSpeed);
+    if (bumped_ || hazard_ > 0) want = 0;  // pushed, or standing a moment after
     want = std::min(want, std::sqrt(2 * braking * std::max(room - 0.3f, 0.0f)));
-    speed_ = speed_ < want ? std::min(want, speed_ + acceleration * dt)
-                           : std::max(want, speed_ - kSharpBraking * braking * dt);
+    speed_ = speed_ < want  ? std::min(want, speed_ + acceleration * dt)
+             : bumped_      ? std::max(want, speed_ - kBumpBraking * dt)
+                            : std::max(want, speed_ - kSharpBraking * braking * dt);
     // Never into what is ahead, however fast it came.
     const float step = std::min(speed_ * dt, std::max(room, 0.0f));
     speed_ = step / dt;
@@ -374,6 +391,37 @@ void StreetCar::update() {
     if (step <= 0) return;
     advance(*life, step);
     pose(*life);
+}
+
+void StreetCar::bumpedBy(StreetLife& life, float dt) {
+    if (bumped_ && speed_ <= 0) {
+        bumped_ = false;  // to a stop: it stands a moment before it carries on
+        hazard_ = hazardTime;
+    }
+    if (hazard_ > 0 && !bumped_) hazard_ = std::max(0.0f, hazard_ - dt);
+    showHazards(bumped_ || hazard_ > 0);
+    const StreetBody* bus = life.bus();
+    if (!bus || bus->forward.x * heading_.x + bus->forward.z * heading_.z < 0.7f) return;
+    const Vec3 d = position_ - bus->centre;
+    const float ahead = d.x * heading_.x + d.z * heading_.z;
+    const float across = std::fabs(d.x * heading_.z - d.z * heading_.x);
+    const Vec3 v = life.busVelocity();
+    const float closing = v.x * heading_.x + v.z * heading_.z - speed_;
+    if (ahead <= 0 || across >= halfWidth + bus->halfWidth || closing <= kBumpSpeed ||
+        ahead - halfLength - bus->halfLength > closing * (dt + kBumpStep) + kBumpMargin)
+        return;
+    const Ref<Rigidbody> rb = object().getComponent<Rigidbody>();
+    speed_ = std::max(speed_, life.rearEnd(heading_, speed_, rb ? rb->mass : 1000));
+    bumped_ = true;
+    passTo_ = -1;
+    yielding_ = 0;
+}
+
+void StreetCar::showHazards(bool on) {
+    blink_ = on ? blink_ + deltaTime() : 0;
+    const bool lampOn = !on || std::fmod(blink_, kBlinkPeriod) < kBlinkPeriod / 2;
+    for (const Ref<MeshRenderer>& r : lamps_)
+        if (MeshRenderer* lamp = r.tryGet()) lamp->lit = !lampOn;
 }
 
 void StreetCar::keepToKerb(const StreetLife& life, float dt) {

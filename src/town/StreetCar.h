@@ -9,14 +9,18 @@
 // same (the player drove into a junction it had taken), it backs off the bus's way, and those
 // behind it back with it as far as there is room. While it goes round a standing bus in the
 // oncoming lane, no car turns into that lane. Honked at from behind, it pulls over to the kerb
-// and crawls, so that the bus can go by. It takes another way out of a junction
+// and crawls, so that the bus can go by. Run into from behind by the bus, it is pushed on at the
+// speed the two share, as vehicles that meet do (the bus loses only that much), brakes to a
+// stop with its hazard lights blinking, waits a moment and carries on. It takes another way out of a junction
 // when the bus stands in the lane it meant to enter, and goes round a bus standing in its own
 // lane on the other side of the street, once it has waited a moment and the oncoming lane is
 // clear alongside; so that no queue grows behind a bus left in a lane.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/render/MeshRenderer.h"
 #include "town/StreetLife.h"
 #include "town/StreetNetwork.h"
 
@@ -30,6 +34,7 @@ public:
     float halfLength = 2.2f, halfWidth = 1.0f;
     float passPatience = 3;  // seconds it waits behind a standing bus before going round it
     float yieldTime = 4;     // seconds it keeps to the kerb once honked at
+    float hazardTime = 3;    // seconds it stands with its hazard lights on once bumped to a stop
 
     // Puts the car on `lane`, its centre `along` metres from the lane's start, standing.
     void place(engine::Ref<StreetLife> life, int slot, int lane, float along, std::uint32_t dice);
@@ -64,6 +69,9 @@ private:
     float backOff(const StreetLife& life) const;
     // Metres it may back before the car behind, a crossing with a walker, or its lane's start.
     float roomBehind(const StreetLife& life) const;
+    // Whether the bus is about to run into it from behind: then it is pushed on.
+    void bumpedBy(StreetLife& life, float dt);
+    void showHazards(bool on);
     // Pulls over to the kerb while it yields to the bus, and back out after.
     void keepToKerb(const StreetLife& life, float dt);
     void advance(const StreetLife& life, float metres);
@@ -78,6 +86,9 @@ private:
     float passFrom_ = 0, passTo_ = -1;      // the way round, along the lane; passTo_ < 0: none
     float side_ = 0, sideRate_ = 0;  // metres out to the left of its lane (over to the kerb: < 0)
     float yielding_ = 0;             // seconds it still keeps to the kerb for the bus
+    bool bumped_ = false;            // pushed on by the bus, braking to a stop
+    float hazard_ = 0, blink_ = 0;   // seconds its hazards still show; their clock
+    std::vector<engine::Ref<engine::MeshRenderer>> lamps_;  // the ones that glow: the hazards
     JunctionTurn turn_;
     StreetDice dice_;
     engine::Vec3 position_, heading_{0, 0, 1};  // as last posed: others read them every frame

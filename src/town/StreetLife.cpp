@@ -20,6 +20,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/GroundBox.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/vehicle/VehicleController.h"
 #include "presentation/TransformRigidBody.h"
 #include "town/Pedestrian.h"
@@ -243,17 +244,30 @@ void StreetLife::snapshot() {
         }
         lastBus_ = b.centre;
         busSeen_ = true;
+        busObject_ = bus->self();
         obstacles_.push_back(b);
         const Ref<VehicleController> driver = bus->getComponent<VehicleController>();
         horn_ = driver && driver->driven() && input().horn();
     } else {
         busSeen_ = false;
+        busObject_ = {};
         busSpeed_ = 0;
         busVelocity_ = {};
         horn_ = false;
     }
     for (const Ref<SceneObject>& car : levelCars_)
         if (const SceneObject* o = car.tryGet(); alive(o) && bodyOf(*o, b)) obstacles_.push_back(b);
+}
+
+float StreetLife::rearEnd(Vec3 heading, float carSpeed, float carMass) {
+    const SceneObject* bus = busObject_.tryGet();
+    const Ref<Rigidbody> rb = bus ? bus->getComponent<Rigidbody>() : Ref<Rigidbody>{};
+    if (!rb) return carSpeed;
+    const Vec3 v = rb->velocity();
+    const float busSpeed = v.x * heading.x + v.z * heading.z;
+    const float shared = (rb->mass * busSpeed + carMass * carSpeed) / (rb->mass + carMass);
+    rb->setVelocity(v + heading * (shared - busSpeed));
+    return shared;
 }
 
 const TrafficLights* StreetLife::lightsAt(int junction) const {

@@ -74,6 +74,10 @@ public:
     bool horn() const { return horn_; }
     bool hornedAt(engine::Vec3 p) const { return horn_ && aheadOfBus(p); }
     bool aheadOfBus(engine::Vec3 p) const;
+    // A car going `carSpeed` along `heading`, of `carMass`, run into from behind by the bus: the
+    // two share their momentum along `heading` as two vehicles that meet, the bus slowing to
+    // the speed it returns, which the car is pushed on at.
+    float rearEnd(engine::Vec3 heading, float carSpeed, float carMass);
     // The bus alone (null when there is none), and its velocity over the ground.
     const StreetBody* bus() const { return busSeen_ ? &obstacles_.front() : nullptr; }
     engine::Vec3 busVelocity() const { return busVelocity_; }
@@ -118,4 +122,5 @@ private:
     float busSpeed_ = 0;
     engine::Vec3 busVelocity_;
     bool horn_ = false;
+    engine::Ref<engine::SceneObject> busObject_;
 };

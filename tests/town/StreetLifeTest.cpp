@@ -522,7 +522,7 @@ TEST_F(Town, ACarCrossingAJunctionNeverHoldsTheBusThere) {
 }
 
 // The horn. A car ahead going the bus's way pulls over to the kerb and crawls, so that the bus
-// goes by, then pulls out again; unhonked, it keeps to its lane and holds the bus behind it.
+// goes by, then pulls out again; unhonked, it keeps to its lane till the bus is on it.
 TEST_F(CarStops, HonkedAtFromBehindACarPullsOverAndLetsTheBusBy) {
     for (const bool horn : {true, false}) {
         SCOPED_TRACE(horn ? "honked at" : "not honked at");
@@ -547,9 +547,14 @@ TEST_F(CarStops, HonkedAtFromBehindACarPullsOverAndLetsTheBusBy) {
         run(0.5);
         input().setHorn(false);
         run(1.5);
-        float widest = 0;
+        float widest = 0, closest = -1e9f;
         input().setDriving({1, 0, 0});
-        run(8, [&] { widest = std::max(widest, out()); });
+        run(8, [&] {
+            // Unhonked, up to the moment the bus runs into its back.
+            if (!horn && closest > -8) return;
+            widest = std::max(widest, out());
+            closest = std::max(closest, ahead());
+        });
         input().setDriving({});
         if (horn) {
             EXPECT_GT(widest, 2) << "over to the kerb";
@@ -561,11 +566,61 @@ TEST_F(CarStops, HonkedAtFromBehindACarPullsOverAndLetsTheBusBy) {
             });
             EXPECT_LT(back, 0.05f) << "back in its lane";
         } else {
-            EXPECT_LT(widest, 0.01f);
-            EXPECT_LT(ahead(), -5) << "the bus stayed behind it";
+            EXPECT_LT(widest, 0.01f) << "it kept to its lane till the bus was on it";
+            EXPECT_GT(closest, -8) << "the bus came up behind it";
         }
         input().setHorn(false);
     }
+}
+
+// Run into from behind at 48 km/h, a car is pushed on at the speed the two share (the bus slows
+// as a vehicle meeting a lighter one does, not as against a wall), brakes to a stop blinking its
+// hazard lights, stands a moment and carries on.
+TEST_F(CarStops, RunIntoFromBehindACarIsPushedOnAndTheBusSlowsAsVehiclesThatMeet) {
+    lights->greenTime = 100;
+    light(Signal::Green, 40);
+    car->cruiseSpeed = 2;
+    car->place(life().self<StreetLife>(), 0, lane, 36, 1);
+    SceneObject& bus = *playerBus();
+    bus.setPose(theLane().at(6), Quat::lookRotation(theLane().heading));
+    Rigidbody& rb = bus.component<Rigidbody>();
+    rb.setVelocity(theLane().heading * 13.3f);
+    input().setDriving({1, 0, 0});
+    float before = 0, after = -1;
+    int contact = -1;
+    for (int frame = 0; frame < 300 && after < 0; ++frame) {
+        const float was = rb.velocity().length();
+        w.frame(kFrame);
+        if (contact < 0 && car->view().speed > 3) {
+            contact = frame;
+            before = was;
+            input().setDriving({0, 1, 0});  // the driver brakes
+        }
+        if (contact >= 0 && frame == contact + 6) after = rb.velocity().length();
+    }
+    ASSERT_GE(contact, 0) << "the bus ran into it";
+    EXPECT_GT(before, 12.5f) << "at 48 km/h";
+    EXPECT_GT(after, 0.5f * before) << "0.1 s after: the bus slows, it does not stop dead";
+    const float mass = car->object().component<Rigidbody>().mass;
+    EXPECT_LT(after, before * (rb.mass + 0.5f * mass) / (rb.mass + mass)) << "but it does slow";
+    // Pushed on, to a stop, hazards blinking, then on its way.
+    const auto along = [&] {
+        const Vec3 d = car->object().position() - theLane().start;
+        return d.x * theLane().heading.x + d.z * theLane().heading.z;
+    };
+    const float hit = along();
+    float stoppedAt = -1;
+    bool blinked = false;
+    run(9, [&] {
+        if (stoppedAt < 0 && car->view().speed == 0) stoppedAt = along();
+        for (const Ref<Component>& c : car->object().components())
+            if (const auto* r = dynamic_cast<const MeshRenderer*>(c.tryGet()); r && r->glow > 0)
+                blinked = blinked || r->lit;
+    });
+    EXPECT_GT(stoppedAt - hit, 2) << "pushed on";
+    EXPECT_TRUE(blinked) << "hazard lights";
+    input().setDriving({});
+    EXPECT_GT(along(), stoppedAt + 1) << "and on its way after";
 }
 
 // Honked at on a crossing ahead of the bus, a walker hurries back to the pavement it is nearer;
