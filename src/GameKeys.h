@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "platform/prefs/PrefStore.h"
 
@@ -31,7 +32,10 @@ inline int addToBalance(int coins) {
 // The best time of level 1..10, in milliseconds of game time from the level's start to the
 // moment its end zone pays out (the final panel for level 10); only a faster finish replaces it.
 // "BestTime1" .. "BestTime10"; absent: never finished.
-inline std::string bestTimeKey(int level) { return "BestTime" + std::to_string(level); }
+inline constexpr std::string_view kBestTimePrefix = "BestTime";
+inline std::string bestTimeKey(int level) {
+    return std::string(kBestTimePrefix) + std::to_string(level);
+}
 // Whether the player has finished `level`: levels 1..9 through "SavedLevel", level 10 (which
 // records no progress) through its best time.
 inline bool finished(int level) {
@@ -50,12 +54,26 @@ inline constexpr const char* kStreetLife = "settings.streetLife";  // 0 none, 1 
 inline constexpr const char* kGhost = "settings.ghost";  // the best run's ghost: 1 on, 0 off; on
 // Whether the player has watched the cut scene on that object path to its hand-over once: 1;
 // absent, never. Kept like the settings, so that no reset brings an unskippable scene back.
-inline std::string cutSceneSeenKey(const std::string& path) { return "settings.seen." + path; }
+inline constexpr std::string_view kSeenPrefix = "settings.seen.";
+inline std::string cutSceneSeenKey(const std::string& path) {
+    return std::string(kSeenPrefix) + path;
+}
 // Kept by the engine's own components under these names: engine::kCameraViewKey
 // ("settings.camera", the driving camera's view) and engine::kMiniMapZoomKey
 // ("settings.minimapZoom").
 inline int setting(const char* key, int fallback) {
     return engine::prefs().hasKey(key) ? engine::prefs().getInt(key) : fallback;
+}
+
+// How a key changed while the save file could not be read joins the file's value once it can
+// (engine::PrefStore): the player keeps both. Every other key is the player's latest choice.
+inline engine::PrefStore::Merge mergeRule(std::string_view key) {
+    using Merge = engine::PrefStore::Merge;
+    if (key == kTotalMoney) return Merge::Add;      // coins earned (or spent) meanwhile count
+    if (key == kSavedLevel) return Merge::Highest;  // every level unlocked stays unlocked
+    if (key.starts_with(kBestTimePrefix)) return Merge::Lowest;  // the better time
+    if (key.starts_with(kSeenPrefix)) return Merge::Highest;     // a scene watched stays so
+    return Merge::Latest;  // the chosen bus, the level to play, the settings; a bus bought is 1
 }
 
 // Erases the progress: coins, buses, levels, best times (the three reset buttons: level

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "GameKeys.h"
+#include "GameSettings.h"
 #include "GameTypes.h"
 #include "client/autopilot/Autopilot.h"
-#include "GameSettings.h"
 #include "platform/ads/HouseAds.h"
 #include "platform/app/App.h"
 #include "platform/app/Notice.h"
@@ -72,7 +73,9 @@ void Game::openPrefs(const std::filesystem::path& dataDir) {
         engine::log().warning("prefs: " + dataLock_.problem() +
                               "; nothing keeps a second copy of the game out of this folder");
     }
-    engine::setPrefs(engine::PrefStore::open(dataDir));
+    std::unique_ptr<engine::PrefStore> store = engine::PrefStore::open(dataDir);
+    store->setMergeRule(&keys::mergeRule);
+    engine::setPrefs(std::move(store));
 }
 
 Game::~Game() {
@@ -133,6 +136,7 @@ void Game::step() {
         prefsScene_ = scenes_->activeScene();
         engine::prefs().retry();
     }
+    engine::prefs().tick(dt_);
     engine::input().beginFrame();
     engine::input().setSteerSensitivity(static_cast<float>(settings::steerSensitivity()) / 100);
     const bool covered = static_cast<bool>(engine::fullScreenAd());

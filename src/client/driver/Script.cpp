@@ -624,8 +624,14 @@ void ScriptRunner::state(Args& a) {
         .add("realTime", formatNumber(t.realTime))
         .add("timeScale", formatNumber(t.timeScale))
         .add("quitRequested", engine::formatValue(engine::app().quitRequested()))
-        .add("prefs", prefs.done())
-        .add("log", jsonList(fresh));
+        .add("prefs", prefs.done());
+    // Keys the game plays on with that the disk has not taken yet (a held or read-only save).
+    std::vector<std::string> unsaved = engine::prefs().unsaved();
+    if (!unsaved.empty()) {
+        for (std::string& key : unsaved) key = jsonString(key);
+        json.add("unsaved", jsonList(unsaved));
+    }
+    json.add("log", jsonList(fresh));
     out_ << json.done() << '\n';
 }
 

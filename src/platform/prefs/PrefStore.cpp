@@ -4,6 +4,7 @@
 // [SECTION] SQLite's answers
 // [SECTION] Checking a file
 // [SECTION] A file that cannot be used
+// [SECTION] Side files
 // [SECTION] Opening
 // [SECTION] Keys
 // [SECTION] Saving
@@ -11,14 +12,19 @@
 
 #include "platform/prefs/PrefStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 #include "platform/app/App.h"
@@ -185,8 +191,9 @@ bool loadValues(sqlite3* db, std::map<std::string, int, std::less<>>& values,
         if (valid) {
             values.emplace(key, static_cast<int>(value));
         } else {
-            problem = damage(textKey ? "key '" + std::string(key) + "' does not hold a 32-bit integer"
-                                     : std::string("a key that is not text"));
+            problem =
+                damage(textKey ? "key '" + std::string(key) + "' does not hold a 32-bit integer"
+                               : std::string("a key that is not text"));
         }
     }
     if (valid && rc != SQLITE_DONE) {
@@ -221,18 +228,121 @@ bool isTaken(const fs::path& file) {
     return fs::exists(fs::symlink_status(file, ec));
 }
 
-// Renames the file to the first free prefs.sqlite3.corrupt-N. Whatever SQLite kept beside it has
-// already been folded in or dropped by SQLite when the file was closed.
-bool moveAside(const fs::path& file, fs::path& aside, std::string& problem) {
+fs::path besideIt(const fs::path& file, std::string_view suffix) {
+    fs::path side = file;
+    side += suffix;
+    return side;
+}
+
+// Renames the file to the first free FILE.<kind>-N.
+bool moveAside(const fs::path& file, std::string_view kind, fs::path& aside, std::string& problem) {
     int n = 0;
     do {
-        aside = file;
-        aside += ".corrupt-" + std::to_string(++n);
+        aside = besideIt(file, "." + std::string(kind) + "-" + std::to_string(++n));
     } while (isTaken(aside));
     std::error_code ec;
     fs::rename(file, aside, ec);
     if (ec) problem = "cannot rename it: " + ec.message();
     return !ec;
+}
+
+// --- Side files ---
+
+// Whether `name` opens as a sound file of ours with its values readable.
+bool isSoundAndOurs(const std::string& name, int flags) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, &sqlite3_close_v2);
+    if (rc != SQLITE_OK) return false;
+    std::map<std::string, int, std::less<>> values;
+    PrefProblem problem;
+    bool empty = false;
+    return isIntact(raw, problem) && hasOurLayout(raw, empty, problem) &&
+           (empty || loadValues(raw, values, problem));
+}
+
+// A write-ahead log beside the file is replayed into it when the file is opened. One that would
+// spoil a sound file of ours was written for another database (copied in with a backup, left
+// where a file of another program stood): the check replays it into a copy of the two.
+bool isForeignLog(const fs::path& file, const fs::path& log) {
+    std::error_code ec;
+    if (fs::file_size(log, ec) == 0 || ec) return false;  // nothing to replay
+    if (!fs::exists(file, ec)) return true;               // a log left without its file
+    static int checks = 0;
+    const fs::path scratch =
+        fs::temp_directory_path(ec) /
+        ("schoolbus-prefs-check-" + std::to_string(::getpid()) + "-" + std::to_string(++checks));
+    const fs::path copy = scratch / kFileName;
+    fs::remove_all(scratch, ec);
+    const bool copied = !ec && fs::create_directories(scratch, ec) &&
+                        fs::copy_file(file, copy, ec) &&
+                        fs::copy_file(log, besideIt(copy, "-wal"), ec);
+    // A log that cannot be checked is taken for the file's own, as SQLite would take it.
+    const bool foreign = copied && !isSoundAndOurs(copy.string(), SQLITE_OPEN_READWRITE) &&
+                         isSoundAndOurs(immutableUri(file), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    fs::remove_all(scratch, ec);
+    return foreign;
+}
+
+// A log beside the file that is not its own is moved aside, with its index, before SQLite can
+// replay it into the file.
+void moveForeignLogAside(const fs::path& file) {
+    const fs::path wal = besideIt(file, "-wal");
+    if (!isForeignLog(file, wal)) return;
+    std::string moved;
+    for (const fs::path& side : {wal, besideIt(file, "-shm")}) {
+        fs::path aside;
+        std::string problem;
+        if (!isTaken(side)) continue;
+        moved += (moved.empty() ? "" : ", ") +
+                 (moveAside(side, "foreign", aside, problem)
+                      ? "moved " + side.filename().string() + " to " + aside.string()
+                      : side.filename().string() + " " + problem);
+    }
+    log().error("prefs: " + wal.string() + " is not the log of " + file.string() +
+                " (replayed into it, it would spoil it, or the file is gone): " + moved);
+}
+
+// SQLite makes its side files with the file's own permissions (and gives an empty one made
+// beforehand the same), so a read-only spell of the file once left a read-only -shm that
+// refused every write after the file was writable again. Before each opening they are made
+// writable wherever the folder is, as any file the game makes there.
+void mendSideFiles(const fs::path& file) {
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (::access(folder.c_str(), W_OK) != 0) return;
+    for (const fs::path& side : {besideIt(file, "-wal"), besideIt(file, "-shm")}) {
+        struct stat st {};
+        if (::stat(side.c_str(), &st) != 0 || ::access(side.c_str(), W_OK) == 0) continue;
+        if (::chmod(side.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0)
+            log().info("prefs: made " + side.string() + " writable again");
+    }
+}
+
+std::optional<FileId> idOf(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
+std::optional<int> lookup(const std::map<std::string, int, std::less<>>& values,
+                          std::string_view key) {
+    const auto found = values.find(key);
+    return found == values.end() ? std::nullopt : std::optional<int>(found->second);
+}
+
+std::string shown(std::optional<int> value) {
+    return value ? std::to_string(*value) : std::string("none");
+}
+
+// When the file or its log was last written, by anyone.
+fs::file_time_type modifiedAt(const fs::path& file) {
+    fs::file_time_type latest = fs::file_time_type::min();
+    for (const fs::path& part : {file, besideIt(file, "-wal")}) {
+        std::error_code ec;
+        const fs::file_time_type at = fs::last_write_time(part, ec);
+        if (!ec) latest = std::max(latest, at);
+    }
+    return latest;
 }
 
 }  // namespace
@@ -246,9 +356,11 @@ void PrefStore::FinalizeStatement::operator()(sqlite3_stmt* statement) const {
 }
 
 PrefStore::~PrefStore() {
-    if (waiting_.empty()) return;
-    log().error("prefs: " + std::to_string(waiting_.size()) + " change(s) never reached " +
-                file_.string() + ", the last: " + describe(waiting_.back()));
+    if (file_.empty() || changed_.empty()) return;
+    attempt(busyTimeout_, true);  // the game is quitting: a wait now freezes no play
+    if (changed_.empty()) return;
+    log().error("prefs: " + std::to_string(changed_.size()) + " change(s) never reached " +
+                file_.string() + ", the last: " + describeLast());
 }
 
 std::unique_ptr<PrefStore> PrefStore::inMemory() {
@@ -261,40 +373,42 @@ std::unique_ptr<PrefStore> PrefStore::open(const fs::path& dataDir,
     store->file_ = dataDir / kFileName;
     store->busyTimeout_ = busyTimeout;
     const std::string name = store->file_.string();
+    moveForeignLogAside(store->file_);
 
     Values found;
     PrefProblem problem;
-    if (store->connect(found, problem)) {
+    if (store->connect(found, problem, store->frameWait())) {
         store->values_ = std::move(found);
         log().info("prefs: using " + name);
         return store;
     }
     if (!problem.damaged || !isTaken(store->file_)) {
         store->values_ = store->readWhatCan();
-        store->stopSaving(problem);
+        store->stopSaving(problem, false);
         return store;
     }
 
     const std::string damaged = problem.text;
     fs::path aside;
     std::string moveProblem;
-    if (!moveAside(store->file_, aside, moveProblem)) {
+    if (!moveAside(store->file_, "corrupt", aside, moveProblem)) {
         problem.text += "; it cannot be moved aside: " + moveProblem;
-        store->stopSaving(problem);
+        store->guessed_ = true;
+        store->stopSaving(problem, false);
         return store;
     }
     const std::string moved =
         "prefs: " + name + " is unusable (" + damaged + "); moved it to " + aside.string();
-    if (store->connect(found, problem)) {
+    if (store->connect(found, problem, store->frameWait())) {
         log().error(moved + " and started with fresh settings");
         return store;
     }
     log().error(moved);
-    store->stopSaving(problem);
+    store->stopSaving(problem, false);
     return store;
 }
 
-bool PrefStore::connect(Values& found, PrefProblem& problem) {
+bool PrefStore::connect(Values& found, PrefProblem& problem, std::chrono::milliseconds wait) {
     found.clear();
     std::error_code ec;
     if (!file_.parent_path().empty()) fs::create_directories(file_.parent_path(), ec);
@@ -302,6 +416,7 @@ bool PrefStore::connect(Values& found, PrefProblem& problem) {
         problem = {"the folder cannot be made: " + ec.message(), SQLITE_CANTOPEN, false};
         return false;
     }
+    mendSideFiles(file_);
     sqlite3* raw = nullptr;
     const int rc =
         sqlite3_open_v2(file_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -310,7 +425,7 @@ bool PrefStore::connect(Values& found, PrefProblem& problem) {
         problem = failureOf(raw);
         return false;
     }
-    sqlite3_busy_timeout(raw, static_cast<int>(busyTimeout_.count()));
+    sqlite3_busy_timeout(raw, static_cast<int>(wait.count()));
     if (sqlite3_db_readonly(raw, "main") == 1) {
         problem = {"the file is read-only", SQLITE_READONLY, false};
         return false;
@@ -324,133 +439,318 @@ bool PrefStore::connect(Values& found, PrefProblem& problem) {
     }
     // Write-ahead log with a sync on every commit: one fsync per write, and a write that
     // returned is on disk.
-    sqlite3_stmt* upsert = nullptr;
-    sqlite3_stmt* clear = nullptr;
+    sqlite3_stmt* statements[3] = {};
     if (!exec(raw, "PRAGMA journal_mode=WAL", problem) ||
         !exec(raw, "PRAGMA synchronous=FULL", problem) ||
         (empty && !exec(raw, kCreateTable, problem)) ||
         !prepare(raw,
                  "INSERT INTO prefs (key, value) VALUES (?1, ?2) "
                  "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
-                 upsert, problem)) {
+                 statements[0], problem) ||
+        !prepare(raw, "DELETE FROM prefs WHERE key = ?1", statements[1], problem) ||
+        !prepare(raw, "PRAGMA data_version", statements[2], problem)) {
+        for (sqlite3_stmt* statement : statements) sqlite3_finalize(statement);
         return false;
     }
-    Statement upsertStatement(upsert);
-    // ?1 is the prefix of the keys that stay ('' keeps none).
-    if (!prepare(raw, "DELETE FROM prefs WHERE ?1 = '' OR substr(key, 1, length(?1)) <> ?1", clear,
-                 problem))
+    const std::optional<FileId> id = idOf(file_);
+    if (!id) {
+        for (sqlite3_stmt* statement : statements) sqlite3_finalize(statement);
+        problem = {"the file vanished as it was opened", SQLITE_CANTOPEN, false};
         return false;
+    }
     db_ = std::move(db);
-    upsert_ = std::move(upsertStatement);
-    clear_.reset(clear);
+    upsert_.reset(statements[0]);
+    remove_.reset(statements[1]);
+    versionQuery_.reset(statements[2]);
+    fileId_ = *id;
+    noteSideFiles();
+    seenVersion_ = dataVersion();
     return true;
 }
 
-PrefStore::Values PrefStore::readWhatCan() const {
+void PrefStore::noteSideFiles() {
+    sideIds_ = {idOf(besideIt(file_, "-wal")), idOf(besideIt(file_, "-shm"))};
+}
+
+void PrefStore::disconnect() {
+    upsert_.reset();
+    remove_.reset();
+    versionQuery_.reset();
+    db_.reset();
+}
+
+PrefStore::Values PrefStore::readWhatCan() {
     // Read-only first, which sees the last changes wherever SQLite can keep its shared index
-    // beside the file; else the main file alone, as of its last checkpoint.
-    const std::pair<std::string, int> ways[] = {
-        {file_.string(), SQLITE_OPEN_READONLY},
-        {immutableUri(file_), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI}};
-    for (const auto& [name, flags] : ways) {
+    // beside the file; else the main file alone, as of its last checkpoint, which misses the
+    // changes still in the log beside it.
+    std::error_code ec;
+    const bool logged = fs::file_size(besideIt(file_, "-wal"), ec) > 0 && !ec;
+    const std::array<std::tuple<std::string, int, bool>, 2> ways{
+        {{file_.string(), SQLITE_OPEN_READONLY, false},
+         {immutableUri(file_), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, logged}}};
+    for (const auto& [name, flags, partial] : ways) {
         sqlite3* raw = nullptr;
         const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
         const Db db(raw);
         if (rc != SQLITE_OK) continue;
-        sqlite3_busy_timeout(raw, static_cast<int>(busyTimeout_.count()));
+        sqlite3_busy_timeout(raw, static_cast<int>(frameWait().count()));
         Values found;
         PrefProblem problem;
         bool empty = false;
         if (hasOurLayout(raw, empty, problem) && (empty || loadValues(raw, found, problem))) {
+            guessed_ = partial;
             return found;
         }
     }
+    guessed_ = true;
     return {};
+}
+
+long long PrefStore::dataVersion() const {
+    sqlite3_stmt* query = versionQuery_.get();
+    const long long version =
+        sqlite3_step(query) == SQLITE_ROW ? sqlite3_column_int64(query, 0) : -1;
+    sqlite3_reset(query);
+    return version;
 }
 
 // --- Keys ---
 
-int PrefStore::getInt(std::string_view key) const {
-    const auto found = values_.find(key);
-    return found == values_.end() ? 0 : found->second;
-}
+int PrefStore::getInt(std::string_view key) const { return lookup(values_, key).value_or(0); }
 
 bool PrefStore::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
 
 void PrefStore::setInt(std::string_view key, int value) {
-    change({std::string(key), value, false});
+    if (file_.empty()) {
+        values_.insert_or_assign(std::string(key), value);
+        return;
+    }
+    const bool saving = isSaving();
+    note(std::string(key), value);
+    // A store that is not saving writes at its next try, not in this frame.
+    if (saving && !changed_.empty()) attempt(frameWait(), false);
 }
 
 void PrefStore::deleteAll(std::string_view keepPrefix) {
-    change({std::string(keepPrefix), 0, true});
+    std::vector<std::string> erased;
+    for (const auto& [key, value] : values_) {
+        if (keepPrefix.empty() || !key.starts_with(keepPrefix)) erased.push_back(key);
+    }
+    const bool saving = isSaving();
+    for (const std::string& key : erased) {
+        if (file_.empty()) {
+            values_.erase(key);
+        } else {
+            note(key, std::nullopt);
+        }
+    }
+    if (saving && !changed_.empty()) attempt(frameWait(), false);
 }
 
 std::vector<std::pair<std::string, int>> PrefStore::all() const {
     return {values_.begin(), values_.end()};
 }
 
+std::vector<std::string> PrefStore::unsaved() const {
+    std::vector<std::string> keys;
+    for (const auto& [key, change] : changed_) keys.push_back(key);
+    return keys;
+}
+
+void PrefStore::note(const std::string& key, std::optional<int> now) {
+    const std::optional<int> old = lookup(values_, key);
+    if (old == now && !changed_.contains(key)) return;  // nothing to write
+    Change& change = changed_.try_emplace(key, Change{old, {}}).first->second;
+    change.at = Clock::now();
+    // An erase of a value the game had shown stands over a guess; one of the game's own
+    // changes to a value it never saw only takes that change back.
+    change.erased = change.erased || (!now && change.base.has_value());
+    if (now) {
+        values_.insert_or_assign(key, *now);
+    } else {
+        values_.erase(key);
+    }
+}
+
 // --- Saving ---
 
-void PrefStore::change(Change change) {
-    if (file_.empty()) {
-        apply(change, values_);
+void PrefStore::tick(double realSeconds) {
+    if (file_.empty() || isSaving()) {
+        sinceTry_ = 0;
         return;
     }
-    waiting_.push_back(std::move(change));
-    retry();
+    sinceTry_ += realSeconds;
+    if (sinceTry_ >= kRetrySeconds) attempt(frameWait(), true);
 }
 
 void PrefStore::retry() {
     if (file_.empty() || isSaving()) return;
-    if (!db_) {
-        Values found;
-        PrefProblem problem;
-        if (!connect(found, problem)) {
-            stopSaving(problem);
-            return;
-        }
-        if (found != values_) {
-            if (!waiting_.empty()) {
-                log().error("prefs: " + file_.string() +
-                            " does not hold what the game read from it; its values stand and " +
-                            std::to_string(waiting_.size()) + " change(s) made meanwhile are " +
-                            "dropped, the last: " + describe(waiting_.back()));
-            }
-            values_ = std::move(found);
-            waiting_.clear();
-        }
-    }
-    if (!waiting_.empty() && !writeWaiting()) return;
-    if (std::exchange(refused_, false)) {
-        log().info("prefs: " + file_.string() + " takes writes again");
-        app().notify("Progress is being saved again");
-    }
+    attempt(frameWait(), false);
 }
 
-bool PrefStore::writeWaiting() {
+void PrefStore::attempt(std::chrono::milliseconds wait, bool quiet) {
+    sinceTry_ = 0;
+    std::string said;
     PrefProblem problem;
-    bool written = exec(db_.get(), "BEGIN IMMEDIATE", problem);
-    for (auto change = waiting_.begin(); written && change != waiting_.end(); ++change) {
-        written = write(*change, problem);
+    if (!flush(wait, said, problem)) {
+        // The next try opens the file afresh and reads what it holds then.
+        disconnect();
+        stopSaving(problem, quiet);
+        return;
     }
-    written = written && exec(db_.get(), "COMMIT", problem);
-    if (!written) {
+    std::string notice;
+    if (std::exchange(refused_, false)) {
+        log().info("prefs: " + file_.string() + " takes writes again");
+        notice = "Progress is being saved again";
+    }
+    if (!said.empty()) notice += (notice.empty() ? "" : ". ") + said;
+    if (!notice.empty()) app().notify(notice);
+}
+
+bool PrefStore::flush(std::chrono::milliseconds wait, std::string& said, PrefProblem& problem) {
+    // Another file at the file's place, or none: the game's values go into the one there now.
+    const std::optional<FileId> id = idOf(file_);
+    const bool present = id.has_value();
+    const bool moved = db_ && id != fileId_;
+    if (moved) {
+        log().error("prefs: " + file_.string() + " was " + (present ? "replaced" : "deleted") +
+                    " while the game ran; the game's values are written into the one there now");
+        // SQLite keeps the side files of a file that has gone, and would replay its log into
+        // the next file at that place; the game holds all they hold.
+        const std::array<std::optional<FileId>, 2> sides = sideIds_;
+        disconnect();
+        const std::array<fs::path, 2> paths{besideIt(file_, "-wal"), besideIt(file_, "-shm")};
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            std::error_code ec;
+            if (sides[i] && idOf(paths[i]) == sides[i]) fs::remove(paths[i], ec);
+        }
+        moveForeignLogAside(file_);
+        said = present ? "The save file was replaced while you played: your progress is saved "
+                         "in it again"
+                       : "The save file was deleted while you played: your progress is saved "
+                         "again";
+    }
+    const bool fresh = !db_;
+    if (fresh) {
+        Values ignored;
+        if (!connect(ignored, problem, wait)) return false;
+    }
+    sqlite3_busy_timeout(db_.get(), static_cast<int>(wait.count()));
+    if (!exec(db_.get(), "BEGIN IMMEDIATE", problem)) return false;
+    // What the file holds is read again unless nobody else has written it since the game did.
+    const bool readIt = fresh || guessed_ || dataVersion() != seenVersion_;
+    Values inFile;
+    if (readIt && !loadValues(db_.get(), inFile, problem)) {
+        sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    const fs::file_time_type fileTime = readIt ? modifiedAt(file_) : fs::file_time_type::min();
+    Values next = readIt ? inFile : values_;
+    std::vector<std::pair<std::string, std::optional<int>>> writes;
+    const auto put = [&](const std::string& key, std::optional<int> value) {
+        if (readIt && lookup(inFile, key) == value) return;
+        writes.emplace_back(key, value);
+        if (value) {
+            next.insert_or_assign(key, *value);
+        } else {
+            next.erase(key);
+        }
+    };
+    if (moved) {
+        for (const auto& [key, value] : values_) put(key, value);
+        for (const auto& [key, change] : changed_) {
+            if (!values_.contains(key)) put(key, std::nullopt);
+        }
+    } else {
+        for (const auto& [key, change] : changed_) {
+            put(key, readIt ? merged(key, change, lookup(inFile, key), fileTime, said)
+                            : lookup(values_, key));
+        }
+    }
+    bool written = true;
+    for (auto write = writes.begin(); written && write != writes.end(); ++write) {
+        written = writeKey(write->first, write->second, problem);
+    }
+    if (!written || !exec(db_.get(), "COMMIT", problem)) {
         if (sqlite3_get_autocommit(db_.get()) == 0) {
             sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
         }
-        stopSaving(problem);
         return false;
     }
-    for (const Change& change : waiting_) apply(change, values_);
-    waiting_.clear();
+    if (readIt && !guessed_) {
+        std::size_t others = 0;
+        for (const auto& [key, value] : next) {
+            if (!changed_.contains(key) && lookup(values_, key) != value) ++others;
+        }
+        for (const auto& [key, value] : values_) {
+            if (!changed_.contains(key) && !next.contains(key)) ++others;
+        }
+        if (others > 0) {
+            log().info("prefs: another program changed " + std::to_string(others) + " key(s) of " +
+                       file_.string() + " the game had not; their values stand");
+        }
+    }
+    seenVersion_ = dataVersion();
+    noteSideFiles();
+    values_ = std::move(next);
+    changed_.clear();
+    guessed_ = false;
     return true;
 }
 
-bool PrefStore::write(const Change& change, PrefProblem& problem) {
-    sqlite3_stmt* statement = change.erase ? clear_.get() : upsert_.get();
-    sqlite3_bind_text(statement, 1, change.key.data(), static_cast<int>(change.key.size()),
-                      SQLITE_STATIC);
-    if (!change.erase) sqlite3_bind_int(statement, 2, change.value);
+std::optional<int> PrefStore::merged(const std::string& key, const Change& change,
+                                     std::optional<int> inFile, fs::file_time_type fileTime,
+                                     std::string& said) const {
+    const std::optional<int> game = lookup(values_, key);
+    if (game == change.base) return inFile;  // changed and changed back
+    if (inFile == change.base || inFile == game) return game;
+    const std::string what = "'" + key + "' changed from " + shown(change.base) + " to " +
+                             shown(game) + " while it waited; " + file_.string() + " holds " +
+                             shown(inFile);
+    if (!guessed_) {
+        // Another program changed the key after the game read it: the later change stands.
+        const bool theirs = fileTime > change.at;
+        const std::optional<int> kept = theirs ? inFile : game;
+        log().warning("prefs: " + what + ", written by another program " +
+                      (theirs ? "after" : "before") + " the game's change; the newer, " +
+                      shown(kept) + ", stands");
+        said = "Another program changed your saved progress meanwhile: the newer change stands";
+        return kept;
+    }
+    // The game changed a value it had to guess: the player keeps what both hold.
+    std::optional<int> kept = game;
+    const Merge rule = change.erased || !mergeRule_ ? Merge::Latest : mergeRule_(key);
+    const auto positive = [](std::optional<int> v) { return v && *v > 0 ? v : std::nullopt; };
+    switch (rule) {
+        case Merge::Latest:
+            break;
+        case Merge::Add: {
+            const long long sum = static_cast<long long>(inFile.value_or(0)) + game.value_or(0) -
+                                  change.base.value_or(0);
+            kept = static_cast<int>(std::clamp<long long>(sum, 0, std::numeric_limits<int>::max()));
+            break;
+        }
+        case Merge::Highest:
+            kept = std::max(inFile, game);  // none is below every value
+            break;
+        case Merge::Lowest:
+            if (positive(inFile) && (!positive(game) || *inFile < *game)) kept = inFile;
+            break;
+    }
+    log().warning("prefs: " + what +
+                  ", which the game could not read when it changed it; "
+                  "merged to " +
+                  shown(kept));
+    if (kept != game) {
+        said = "Progress made while it could not be saved was added to your saved progress";
+    }
+    return kept;
+}
+
+bool PrefStore::writeKey(const std::string& key, std::optional<int> value, PrefProblem& problem) {
+    sqlite3_stmt* statement = value ? upsert_.get() : remove_.get();
+    sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    if (value) sqlite3_bind_int(statement, 2, *value);
     const bool done = sqlite3_step(statement) == SQLITE_DONE;
     if (!done) problem = failureOf(db_.get());
     sqlite3_reset(statement);
@@ -458,35 +758,32 @@ bool PrefStore::write(const Change& change, PrefProblem& problem) {
     return done;
 }
 
-void PrefStore::stopSaving(const PrefProblem& problem) {
+void PrefStore::stopSaving(const PrefProblem& problem, bool quiet) {
+    // The quiet tries of every frame say nothing the player has already been told.
+    if (quiet && refused_ && problem.code == refusedCode_) return;
     const std::string what =
-        waiting_.empty()
+        changed_.empty()
             ? "cannot open " + file_.string() + " for writing"
-            : "could not " + describe(waiting_.back()) +
-                  (waiting_.size() > 1
-                       ? " (with " + std::to_string(waiting_.size() - 1) + " earlier change(s))"
+            : "could not " + describeLast() +
+                  (changed_.size() > 1
+                       ? " (with " + std::to_string(changed_.size() - 1) + " other change(s))"
                        : std::string()) +
                   " in " + file_.string();
     log().error("prefs: " + what + " (" + problem.text +
                 "); progress is not being saved, the game tries again later");
     app().notify("Progress is not being saved: " + std::string(reasonForPlayer(problem.code)));
     refused_ = true;
+    refusedCode_ = problem.code;
 }
 
-void PrefStore::apply(const Change& change, Values& values) {
-    if (!change.erase) {
-        values.insert_or_assign(change.key, change.value);
-        return;
-    }
-    std::erase_if(values, [&](const auto& kv) {
-        return change.key.empty() || !kv.first.starts_with(change.key);
-    });
-}
-
-std::string PrefStore::describe(const Change& change) {
-    if (!change.erase) return "save '" + change.key + "' = " + std::to_string(change.value);
-    return change.key.empty() ? std::string("erase all settings")
-                              : "erase all but the '" + change.key + "' settings";
+std::string PrefStore::describeLast() const {
+    const auto last =
+        std::max_element(changed_.begin(), changed_.end(),
+                         [](const auto& a, const auto& b) { return a.second.at < b.second.at; });
+    if (last == changed_.end()) return "change nothing";
+    const std::optional<int> value = lookup(values_, last->first);
+    return value ? "save '" + last->first + "' = " + std::to_string(*value)
+                 : "erase '" + last->first + "'";
 }
 
 // --- The current store ---

@@ -297,6 +297,13 @@ TEST_F(Driver, PreferencesLiveInTheDataFolderAcrossRuns) {
     EXPECT_TRUE(fs::exists(dataDir() / "prefs.sqlite3"));
 }
 
+TEST_F(Driver, StateListsTheKeysTheDiskHasNotTaken) {
+    fs::create_directories(dataDir() / "prefs.sqlite3");  // no file can be made there
+    const Outcome r = script("prefs set Coins 40\nstate\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr(R"("prefs":{"Coins":40},"unsaved":["Coins"],"log":[)"));
+}
+
 TEST_F(Driver, ScriptsComeFromAFileOrStandardInputWithCommentsBlankLinesAndCrlf) {
     const fs::path file = dataDir().parent_path() / "session.script";
     std::ofstream(file, std::ios::binary)

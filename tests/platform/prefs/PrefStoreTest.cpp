@@ -1,6 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -371,12 +374,14 @@ TEST_F(PrefStoreTest, UnusableFolderRunsWithoutSavingAndRetriesLater) {
     EXPECT_NE(errors[0].find((dataDir / "prefs.sqlite3").string()), std::string::npos) << errors[0];
     EXPECT_NE(errors[0].find("not being saved"), std::string::npos) << errors[0];
     store->setInt("audio.volume", 55);
-    EXPECT_EQ(store->getInt("audio.volume"), 0);  // not stored anywhere
+    EXPECT_EQ(store->getInt("audio.volume"), 55);  // the game plays on with it
+    EXPECT_EQ(store->unsaved(), std::vector<std::string>{"audio.volume"});
     EXPECT_EQ(readBytes(dataDir), "a file where the folder should be");
 
     fs::remove(dataDir);  // the player clears the way
     store->retry();
     EXPECT_TRUE(store->isSaving());
+    EXPECT_TRUE(store->unsaved().empty());
     EXPECT_EQ(store->getInt("audio.volume"), 55);
     store.reset();
     EXPECT_EQ(PrefStore::open(dataDir)->getInt("audio.volume"), 55);
@@ -501,6 +506,19 @@ private:
 
 const Values kSaved{{"Level", 4}, {"SavedLevel", 3}, {"TotalMoney", 1200}};
 
+// The game's kinds of keys, as the game declares them for its own.
+PrefStore::Merge testRule(std::string_view key) {
+    if (key == "TotalMoney") return PrefStore::Merge::Add;
+    if (key == "SavedLevel") return PrefStore::Merge::Highest;
+    if (key.starts_with("BestTime")) return PrefStore::Merge::Lowest;
+    return PrefStore::Merge::Latest;
+}
+
+// As the game pays the player: what it holds, plus the coins.
+void earnCoins(PrefStore& store, int coins) {
+    store.setInt("TotalMoney", store.getInt("TotalMoney") + coins);
+}
+
 // A healthy file from an earlier run, closed cleanly; its bytes.
 class PrefStoreTroubleTest : public PrefStoreTest {
 protected:
@@ -556,6 +574,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(PrefStoreFaultTest, AtStartTheFileIsKeptReadAndRetriedNeverMovedAside) {
     FaultyDisk::fault = GetParam().fault;
     auto store = openStore();
+    store->setMergeRule(&testRule);
     EXPECT_TRUE(store->isPersistent());
     EXPECT_FALSE(store->isSaving());
     EXPECT_EQ(store->all(), GetParam().readable ? kSaved : Values{});
@@ -563,10 +582,11 @@ TEST_P(PrefStoreFaultTest, AtStartTheFileIsKeptReadAndRetriedNeverMovedAside) {
     EXPECT_EQ(app().notices(), std::vector<std::string>{"Progress is not being saved: " +
                                                         std::string(GetParam().told)});
 
-    // A refused write reads as what is stored, and waits.
-    store->setInt("TotalMoney", 1500);
-    EXPECT_EQ(store->getInt("TotalMoney"), GetParam().readable ? 1200 : 0);
+    // A refused change is kept: the game plays on with it, and it waits.
+    earnCoins(*store, 300);
+    EXPECT_EQ(store->getInt("TotalMoney"), GetParam().readable ? 1500 : 300);
     EXPECT_FALSE(store->isSaving());
+    EXPECT_EQ(store->unsaved(), std::vector<std::string>{"TotalMoney"});
     store->retry();  // still refused
     EXPECT_FALSE(store->isSaving());
     expectUntouched();
@@ -575,17 +595,18 @@ TEST_P(PrefStoreFaultTest, AtStartTheFileIsKeptReadAndRetriedNeverMovedAside) {
     app().reset();
     store->retry();
     EXPECT_TRUE(store->isSaving());
-    EXPECT_EQ(app().notices(), std::vector<std::string>{"Progress is being saved again"});
-    // A change made on values the store could not read is not written over the file's.
-    const int expected = GetParam().readable ? 1500 : 1200;
-    EXPECT_EQ(store->getInt("TotalMoney"), expected);
+    EXPECT_EQ(app().notices().size(), 1u);
+    EXPECT_TRUE(app().notices()[0].starts_with("Progress is being saved again"))
+        << app().notices()[0];
+    // Coins earned on a balance the game could not read are added to the file's.
+    EXPECT_EQ(store->getInt("TotalMoney"), 1500);
     EXPECT_EQ(store->getInt("SavedLevel"), 3);
     store.reset();
-    EXPECT_EQ(openStore()->getInt("TotalMoney"), expected);
+    EXPECT_EQ(openStore()->getInt("TotalMoney"), 1500);
     EXPECT_TRUE(corruptCopies(dir_.path()).empty());
 }
 
-TEST_F(PrefStoreTroubleTest, DiskFullInPlayKeepsTheStoredValuesAndWritesChangesInOrderLater) {
+TEST_F(PrefStoreTroubleTest, DiskFullInPlayKeepsTheChangesAndWritesThemLater) {
     FaultyDisk disk;
     auto store = openStore();
     ASSERT_TRUE(store->isSaving());
@@ -593,17 +614,22 @@ TEST_F(PrefStoreTroubleTest, DiskFullInPlayKeepsTheStoredValuesAndWritesChangesI
     store->setInt("TotalMoney", 1500);
     store->deleteAll("Saved");
     store->setInt("Level", 1);
-    EXPECT_EQ(store->all(), kSaved);  // what `state` lists: what is stored
+    const Values expected{{"Level", 1}, {"SavedLevel", 3}};
+    EXPECT_EQ(store->all(), expected);  // what the game plays on with
+    EXPECT_EQ(store->unsaved(), (std::vector<std::string>{"Level", "TotalMoney"}));
     EXPECT_FALSE(store->isSaving());
     EXPECT_TRUE(toldThePlayer());
     const std::vector<std::string> errors = errorLines();
-    ASSERT_EQ(errors.size(), 3u);
-    EXPECT_NE(errors[2].find("could not save 'Level' = 1 (with 2 earlier change(s)) in " +
-                             file().string()),
+    ASSERT_EQ(errors.size(), 1u);  // said once; the later changes wait without a word
+    EXPECT_NE(errors[0].find("could not save 'TotalMoney' = 1500 in " + file().string()),
               std::string::npos)
-        << errors[2];
+        << errors[0];
     store.reset();  // the game quits before the disk has room: the changes are lost, and said so
-    EXPECT_EQ(log().errorCount(), 4);
+    ASSERT_EQ(log().errorCount(), 2);
+    EXPECT_NE(errorLines()[1].find("2 change(s) never reached " + file().string() +
+                                   ", the last: save 'Level' = 1"),
+              std::string::npos)
+        << errorLines()[1];
     expectUntouched();
 
     FaultyDisk::fault = Fault::None;
@@ -614,7 +640,7 @@ TEST_F(PrefStoreTroubleTest, DiskFullInPlayKeepsTheStoredValuesAndWritesChangesI
     store->setInt("Level", 1);
     FaultyDisk::fault = Fault::None;
     store->retry();
-    const Values expected{{"Level", 1}, {"SavedLevel", 3}};
+    EXPECT_TRUE(store->isSaving());
     EXPECT_EQ(store->all(), expected);
     store.reset();
     EXPECT_EQ(openStore()->all(), expected);
@@ -642,7 +668,7 @@ TEST_F(PrefStoreTroubleTest, WriteLockedByAnotherProgramWaitsThenIsWritten) {
     EXPECT_TRUE(store->isSaving());
     EXPECT_EQ(store->all(), kSaved);
     store->setInt("TotalMoney", 1500);
-    EXPECT_EQ(store->getInt("TotalMoney"), 1200);
+    EXPECT_EQ(store->getInt("TotalMoney"), 1500);
     EXPECT_FALSE(store->isSaving());
     EXPECT_TRUE(toldThePlayer());
     expectUntouched();
@@ -665,7 +691,7 @@ TEST_F(PrefStoreTroubleTest, HeldExclusivelyAtStartIsReadAndWrittenOnceFree) {
         EXPECT_FALSE(store->isSaving());
         EXPECT_EQ(store->all(), kSaved);  // the main file, read without locks
         store->setInt("TotalMoney", 1500);
-        EXPECT_EQ(store->getInt("TotalMoney"), 1200);
+        EXPECT_EQ(store->getInt("TotalMoney"), 1500);
         EXPECT_TRUE(toldThePlayer());
         expectUntouched();
 
@@ -679,16 +705,395 @@ TEST_F(PrefStoreTroubleTest, HeldExclusivelyAtStartIsReadAndWrittenOnceFree) {
     EXPECT_TRUE(corruptCopies(dir_.path()).empty());
 }
 
-TEST_F(PrefStoreTroubleTest, ConcurrentWritersNeverReportAFailedWriteAsStored) {
-    // Each writer says, write by write, whether its store then read the value back as stored.
+bool noticed(std::string_view start) {
+    const std::vector<std::string>& notices = app().notices();
+    return std::any_of(notices.begin(), notices.end(), [&](const std::string& notice) {
+        return notice.find(start) != std::string::npos;
+    });
+}
+
+std::string noticesText() {
+    std::string text;
+    for (const std::string& notice : app().notices()) text += "[" + notice + "] ";
+    return text;
+}
+
+// Writes `value` under `key` in a game that is then killed, so that the confirmed write is still
+// in the log beside the file and the main file holds what it held before.
+void writeAndKill(const fs::path& dataDir, const std::string& key, int value) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        auto store = PrefStore::open(dataDir);
+        store->setInt(key, value);
+        const char saved = store->isSaving() ? 1 : 0;
+        if (write(ready[1], &saved, 1) != 1) _exit(2);
+        pause();  // until killed
+        _exit(0);
+    }
+    close(ready[1]);
+    char saved = 0;
+    EXPECT_EQ(read(ready[0], &saved, 1), 1);
+    close(ready[0]);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_EQ(saved, 1);
+}
+
+TEST_F(PrefStoreTroubleTest, ChangesMadeOnTheMainFileAloneAreMergedOnceTheWholeFileIsFree) {
+    writeAndKill(dir_.path(), "TotalMoney", 500);
+    std::optional<OtherConnection> other(std::in_place, file());
+    other->run("PRAGMA locking_mode=EXCLUSIVE");
+    other->run("SELECT count(*) FROM prefs");  // takes the file, its log with it
+    auto store = PrefStore::open(dir_.path(), kShortWait);
+    store->setMergeRule(&testRule);
+    EXPECT_FALSE(store->isSaving());
+    EXPECT_EQ(store->getInt("TotalMoney"), 1200);  // the main file, without the 500 in the log
+    earnCoins(*store, 300);
+    store->setInt("SavedLevel", 4);
+    other.reset();           // the file is free again
+    earnCoins(*store, 300);  // and this one is made after that
+    app().reset();
+    store->retry();
+    EXPECT_TRUE(store->isSaving());
+    // The file's 500 with the 600 earned meanwhile: nothing is dropped, nothing paid twice.
+    const Values expected{{"Level", 4}, {"SavedLevel", 4}, {"TotalMoney", 1100}};
+    EXPECT_EQ(store->all(), expected);
+    EXPECT_TRUE(noticed("was added to your saved progress")) << noticesText();
+    store.reset();
+    EXPECT_EQ(openStore()->all(), expected);
+    EXPECT_TRUE(corruptCopies(dir_.path()).empty());
+}
+
+TEST_F(PrefStoreTroubleTest, ChangesOnValuesTheGameCouldNotReadKeepWhatTheFileHolds) {
+    {
+        auto store = openStore();
+        store->setInt("BestTime1", 40000);
+        store->setInt("BestTime2", 50000);
+        store->setInt("Bus1Owned", 1);
+        store->setInt("settings.musicOn", 1);
+    }
+    FaultyDisk disk;
+    FaultyDisk::fault = Fault::Unreadable;
+    auto store = openStore();
+    store->setMergeRule(&testRule);
+    ASSERT_TRUE(store->all().empty());
+    // The player plays on what looks like a new game.
+    earnCoins(*store, 300);
+    store->deleteAll("settings.");  // erases only what the game showed: its own 300
+    struct Key {
+        const char* key;
+        std::optional<int> played;  // the game's change, if any
+        std::optional<int> kept;    // in the file afterwards
+    };
+    const Key keys[] = {
+        {"TotalMoney", 300, 1500},       // earned meanwhile: added to the file's 1200
+        {"SavedLevel", 1, 3},            // levels unlocked: the larger
+        {"Level", 2, 2},                 // the level chosen: the player's latest choice
+        {"BestTime1", 45000, 40000},     // the better time stays
+        {"BestTime2", 30000, 30000},     // the better time is the new one
+        {"BestTime3", 60000, 60000},     // a first time
+        {"settings.musicOn", 0, 0},      // a setting chosen
+        {"Bus1Owned", std::nullopt, 1},  // never seen by the game: kept
+    };
+    for (const Key& k : keys) {
+        if (k.played) store->setInt(k.key, *k.played);
+    }
+    FaultyDisk::fault = Fault::None;
+    store->retry();
+    EXPECT_TRUE(store->isSaving());
+    store.reset();
+    auto reopened = openStore();
+    for (const Key& k : keys) {
+        EXPECT_EQ(
+            reopened->hasKey(k.key) ? std::optional<int>(reopened->getInt(k.key)) : std::nullopt,
+            k.kept)
+            << k.key;
+    }
+}
+
+struct Meanwhile {
+    const char* name;
+    int fileHoursLater;  // when the other program wrote the file, against the game's change
+    int coins;           // what stands
+};
+
+class PrefStoreMeanwhileTest : public PrefStoreTroubleTest,
+                               public testing::WithParamInterface<Meanwhile> {};
+
+INSTANTIATE_TEST_SUITE_P(Writers, PrefStoreMeanwhileTest,
+                         testing::Values(Meanwhile{"TheOtherProgramsIsNewer", 1, 900},
+                                         Meanwhile{"TheGamesIsNewer", -1, 1500}),
+                         testsupport::RowName());
+
+TEST_P(PrefStoreMeanwhileTest, AKeyAnotherProgramChangedMeanwhileKeepsTheNewerChange) {
+    OtherConnection other(file());
+    other.run("BEGIN IMMEDIATE");
+    auto store = PrefStore::open(dir_.path(), kShortWait);
+    store->setMergeRule(&testRule);
+    earnCoins(*store, 300);  // refused while the other program writes
+    store->setInt("SavedLevel", 4);
+    EXPECT_FALSE(store->isSaving());
+    other.run("UPDATE prefs SET value = 900 WHERE key = 'TotalMoney'");
+    other.run("UPDATE prefs SET value = 7 WHERE key = 'Level'");
+    other.run("COMMIT");
+    const auto written =
+        fs::file_time_type::clock::now() + std::chrono::hours(GetParam().fileHoursLater);
+    for (const char* side : {"", "-wal"}) {
+        fs::path part = file();
+        part += side;
+        fs::last_write_time(part, written);
+    }
+    app().reset();
+    store->retry();
+    EXPECT_TRUE(store->isSaving());
+    const Values expected{{"Level", 7}, {"SavedLevel", 4}, {"TotalMoney", GetParam().coins}};
+    EXPECT_EQ(store->all(), expected);  // each side's other changes stand too
+    EXPECT_TRUE(
+        noticed("Another program changed your saved progress meanwhile: the newer "
+                "change stands"))
+        << noticesText();
+    const std::vector<LogLine>& lines = log().lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& line) {
+        return line.text.find("'TotalMoney'") != std::string::npos &&
+               line.text.find("the newer, " + std::to_string(GetParam().coins) + ", stands") !=
+                   std::string::npos;
+    }));
+    store.reset();
+    EXPECT_EQ(openStore()->all(), expected);
+}
+
+TEST_F(PrefStoreTroubleTest, AHeldFileIsTriedAgainQuietlyAsPlayGoesOn) {
+    OtherConnection other(file());
+    other.run("BEGIN IMMEDIATE");
+    auto store = PrefStore::open(dir_.path(), kShortWait);
+    store->setInt("TotalMoney", 1500);
+    store->setInt("Level", 5);
+    EXPECT_EQ(log().errorCount(), 1);
+    constexpr double kFrame = 1.0 / 60;
+    for (int frame = 0; frame < 240; ++frame) store->tick(kFrame);  // four seconds of play
+    EXPECT_FALSE(store->isSaving());
+    EXPECT_EQ(log().errorCount(), 1);  // tried again and again, with nothing new to say
+    EXPECT_EQ(app().notices().size(), 1u);
+
+    other.run("ROLLBACK");
+    int frames = 0;
+    while (!store->isSaving() && frames < 120) {
+        store->tick(kFrame);
+        ++frames;
+    }
+    EXPECT_TRUE(store->isSaving());
+    EXPECT_LE(frames, static_cast<int>(PrefStore::kRetrySeconds / kFrame) + 1);
+    EXPECT_EQ(app().notices().back(), "Progress is being saved again");
+    store.reset();
+    EXPECT_EQ(openStore()->all(), (Values{{"Level", 5}, {"SavedLevel", 3}, {"TotalMoney", 1500}}));
+}
+
+// What a player or another program does to the save file while the game runs.
+struct Replacement {
+    const char* name;
+    std::function<void(const fs::path& file, const fs::path& backup)> make;
+    const char* told;
+    Values kept;  // with the game's values
+};
+
+class PrefStoreReplacedTest : public PrefStoreTroubleTest,
+                              public testing::WithParamInterface<Replacement> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PrefStoreReplacedTest,
+    testing::Values(Replacement{"Deleted",
+                                [](const fs::path& file, const fs::path&) { fs::remove(file); },
+                                "The save file was deleted while you played",
+                                {}},
+                    Replacement{"DeletedWithItsSideFiles",
+                                [](const fs::path& file, const fs::path&) {
+                                    for (const char* side : {"", "-wal", "-shm"}) {
+                                        fs::path part = file;
+                                        part += side;
+                                        fs::remove(part);
+                                    }
+                                },
+                                "The save file was deleted while you played",
+                                {}},
+                    Replacement{"ReplacedByAnOlderCopy",
+                                [](const fs::path& file, const fs::path& backup) {
+                                    fs::rename(backup, file);
+                                },
+                                "The save file was replaced while you played",
+                                {{"BestTime3", 5000}}}),
+    testsupport::RowName());
+
+TEST_P(PrefStoreReplacedTest, IsNoticedAtTheNextWriteWhichKeepsTheGamesProgress) {
+    const TempDir elsewhere{"prefs-backup"};
+    {
+        auto backup = PrefStore::open(elsewhere.path());
+        backup->setInt("TotalMoney", 100);
+        backup->setInt("BestTime3", 5000);
+    }
+    auto store = openStore();
+    store->setInt("SavedLevel", 4);
+    GetParam().make(file(), elsewhere.path() / "prefs.sqlite3");
+    app().reset();
+    earnCoins(*store, 300);
+    EXPECT_TRUE(store->isSaving());
+    EXPECT_TRUE(noticed(GetParam().told)) << noticesText();
+    Values expected{{"Level", 4}, {"SavedLevel", 4}, {"TotalMoney", 1500}};
+    expected.insert(expected.end(), GetParam().kept.begin(), GetParam().kept.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(store->all(), expected);
+    store.reset();
+    EXPECT_EQ(openStore()->all(), expected);
+}
+
+// Side files of another database beside a sound save file.
+struct ForeignSides {
+    const char* name;
+    bool log;    // its write-ahead log, with changes not yet in its file
+    bool index;  // its shared index of that log
+};
+
+class PrefStoreForeignTest : public PrefStoreTroubleTest,
+                             public testing::WithParamInterface<ForeignSides> {};
+
+INSTANTIATE_TEST_SUITE_P(Sides, PrefStoreForeignTest,
+                         testing::Values(ForeignSides{"Log", true, false},
+                                         ForeignSides{"LogAndIndex", true, true},
+                                         ForeignSides{"IndexAlone", false, true}),
+                         testsupport::RowName());
+
+TEST_P(PrefStoreForeignTest, AreMovedAsideNeverReplayedIntoTheFile) {
+    const fs::path other = dir_.path() / "scores.db";
+    std::string foreignLog;
+    {
+        OtherConnection writer(other);
+        writer.run("PRAGMA journal_mode=WAL");
+        writer.run("PRAGMA wal_autocheckpoint=0");
+        writer.run("CREATE TABLE scores (name TEXT, points INTEGER)");
+        writer.run("INSERT INTO scores VALUES ('kim', 10)");
+        foreignLog = readBytes(dir_.path() / "scores.db-wal");
+        ASSERT_FALSE(foreignLog.empty());
+        if (GetParam().log)
+            fs::copy_file(dir_.path() / "scores.db-wal", dir_.path() / "prefs.sqlite3-wal");
+        if (GetParam().index)
+            fs::copy_file(dir_.path() / "scores.db-shm", dir_.path() / "prefs.sqlite3-shm");
+    }
+    auto store = openStore();
+    EXPECT_TRUE(store->isSaving());
+    EXPECT_EQ(store->all(), kSaved);
+    EXPECT_TRUE(corruptCopies(dir_.path()).empty());
+    const fs::path aside = dir_.path() / "prefs.sqlite3-wal.foreign-1";
+    if (GetParam().log) {
+        EXPECT_EQ(readBytes(aside), foreignLog);
+        const std::vector<std::string> errors = errorLines();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(aside.string()), std::string::npos) << errors[0];
+    } else {
+        EXPECT_FALSE(fs::exists(aside));
+        EXPECT_EQ(log().errorCount(), 0);
+    }
+    store->setInt("TotalMoney", 1500);
+    store.reset();
+    EXPECT_EQ(openStore()->getInt("TotalMoney"), 1500);
+}
+
+// Runs `body` in a child process as a player runs the game, for whom file permissions hold:
+// under the tests' own user, or when that is root (whose writes ignore them), as the user
+// nobody. `dir` is handed to that user. The body says what went wrong, or nothing.
+std::optional<std::string> asPlayer(const fs::path& dir, const std::function<std::string()>& body) {
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0 && chown(dir.c_str(), kNobody, kNobody) != 0) return std::nullopt;
+    int out[2];
+    if (pipe(out) != 0) return std::nullopt;
+    const pid_t child = fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        close(out[0]);
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(3);
+        const std::string said = body();
+        const bool written =
+            write(out[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+        _exit(written ? 0 : 2);
+    }
+    close(out[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) return std::nullopt;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the player's run ended with " + std::to_string(status);
+    return said;
+}
+
+// A read-only spell of the save file, and what it leaves behind.
+struct Spell {
+    const char* name;
+    std::function<void(const fs::path& file)> leaveBehind;  // before the game opens it again
+};
+
+class PrefStoreSpellTest : public testing::TestWithParam<Spell> {
+protected:
+    TempDir dir_{"prefs"};
+};
+
+INSTANTIATE_TEST_SUITE_P(Spells, PrefStoreSpellTest,
+                         testing::Values(Spell{"DuringPlay", nullptr},
+                                         Spell{"ReadOnlySideFilesOfAnEarlierRun",
+                                               [](const fs::path& file) {
+                                                   for (const char* side : {"-wal", "-shm"}) {
+                                                       fs::path part = file;
+                                                       part += side;
+                                                       close(::open(part.c_str(),
+                                                                    O_WRONLY | O_CREAT, 0444));
+                                                   }
+                                               }}),
+                         testsupport::RowName());
+
+TEST_P(PrefStoreSpellTest, EndsWhenTheFileIsWritableAgain) {
+    const fs::path dir = dir_.path();
+    const std::optional<std::string> said = asPlayer(dir, [&]() -> std::string {
+        const fs::path file = dir / "prefs.sqlite3";
+        PrefStore::open(dir)->setInt("TotalMoney", 1200);
+        std::unique_ptr<PrefStore> store;
+        if (GetParam().leaveBehind) {
+            GetParam().leaveBehind(file);
+            store = PrefStore::open(dir, kShortWait);
+        } else {
+            if (chmod(file.c_str(), 0444) != 0) return "cannot make the file read-only";
+            store = PrefStore::open(dir, kShortWait);
+            if (store->isSaving()) return "a read-only file was taken as saving";
+            if (store->getInt("TotalMoney") != 1200) return "the read-only file was not read";
+            store->setInt("TotalMoney", 1500);
+            if (chmod(file.c_str(), 0644) != 0) return "cannot make the file writable";
+            store->retry();
+        }
+        store->setInt("TotalMoney", 1500);
+        if (!store->isSaving())
+            return "not saving once the file is writable: " +
+                   (errorLines().empty() ? "" : errorLines().back());
+        store.reset();
+        const int stored = PrefStore::open(dir)->getInt("TotalMoney");
+        return stored == 1500 ? "" : "the file holds " + std::to_string(stored);
+    });
+    if (!said) GTEST_SKIP() << "no ordinary user to run the game as";
+    EXPECT_EQ(*said, "");
+}
+
+TEST_F(PrefStoreTroubleTest, ConcurrentWritersLoseNoWrite) {
+    // Writers that hold the file in turn: a write that finds it taken waits, without holding up
+    // the writer's frame, and is written by a later try or at the latest when the writer quits.
     constexpr int kWriters = 3;
     constexpr int kWrites = 100;
     int go[2];
     ASSERT_EQ(pipe(go), 0);
-    std::vector<std::array<int, 2>> claims(kWriters);
     std::vector<pid_t> writers;
     for (int k = 0; k < kWriters; ++k) {
-        ASSERT_EQ(pipe(claims[k].data()), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -699,12 +1104,15 @@ TEST_F(PrefStoreTroubleTest, ConcurrentWritersNeverReportAFailedWriteAsStored) {
             for (int n = 0; n < kWrites; ++n) {
                 const std::string key = "writer" + std::to_string(k) + "." + std::to_string(n);
                 store->setInt(key, n + 1);
-                const char stored = store->getInt(key) == n + 1 ? 1 : 0;
-                if (write(claims[k][1], &stored, 1) != 1) _exit(2);
+                if (store->getInt(key) != n + 1) _exit(3);  // the game plays on with it
+                store->tick(1.0 / 60);
             }
-            _exit(store->isSaving() ? 0 : 1);
+            store.reset();
+            _exit(log().errorCount() > 0 &&
+                          log().lines().back().text.find("never reached") != std::string::npos
+                      ? 1
+                      : 0);
         }
-        close(claims[k][1]);
         writers.push_back(child);
     }
     close(go[0]);
@@ -719,13 +1127,8 @@ TEST_F(PrefStoreTroubleTest, ConcurrentWritersNeverReportAFailedWriteAsStored) {
     EXPECT_EQ(log().errorCount(), 0);
     EXPECT_TRUE(corruptCopies(dir_.path()).empty());
     for (int k = 0; k < kWriters; ++k) {
-        std::string claimed(kWrites, '\0');
-        EXPECT_EQ(read(claims[k][0], claimed.data(), kWrites), kWrites);
-        close(claims[k][0]);
         for (int n = 0; n < kWrites; ++n) {
             const std::string key = "writer" + std::to_string(k) + "." + std::to_string(n);
-            // Waiting for the others, every write gets through; none is claimed and missing.
-            EXPECT_EQ(claimed[n], 1) << key;
             EXPECT_EQ(store->getInt(key), n + 1) << key;
         }
     }
