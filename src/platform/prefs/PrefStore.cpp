@@ -357,10 +357,12 @@ void PrefStore::FinalizeStatement::operator()(sqlite3_stmt* statement) const {
 
 PrefStore::~PrefStore() {
     if (file_.empty() || changed_.empty()) return;
-    attempt(busyTimeout_, true);  // the game is quitting: a wait now freezes no play
-    if (changed_.empty()) return;
+    // The game is quitting: a wait now freezes no play.
+    std::string said;
+    PrefProblem problem;
+    if (flush(busyTimeout_, said, problem)) return;
     log().error("prefs: " + std::to_string(changed_.size()) + " change(s) never reached " +
-                file_.string() + ", the last: " + describeLast());
+                file_.string() + ", the last: " + describeLast() + " (" + problem.text + ")");
 }
 
 std::unique_ptr<PrefStore> PrefStore::inMemory() {
@@ -372,40 +374,38 @@ std::unique_ptr<PrefStore> PrefStore::open(const fs::path& dataDir,
     std::unique_ptr<PrefStore> store(new PrefStore());
     store->file_ = dataDir / kFileName;
     store->busyTimeout_ = busyTimeout;
-    const std::string name = store->file_.string();
     moveForeignLogAside(store->file_);
 
     Values found;
     PrefProblem problem;
-    if (store->connect(found, problem, store->frameWait())) {
+    bool movedAside = false;
+    if (store->connectMovingDamageAside(found, problem, store->frameWait(), movedAside)) {
         store->values_ = std::move(found);
-        log().info("prefs: using " + name);
+        if (!movedAside) log().info("prefs: using " + store->file_.string());
         return store;
     }
-    if (!problem.damaged || !isTaken(store->file_)) {
-        store->values_ = store->readWhatCan();
-        store->stopSaving(problem, false);
-        return store;
-    }
+    if (!movedAside) store->values_ = store->readWhatCan();
+    store->stopSaving(problem, false);
+    return store;
+}
 
+bool PrefStore::connectMovingDamageAside(Values& found, PrefProblem& problem,
+                                         std::chrono::milliseconds wait, bool& movedAside) {
+    movedAside = false;
+    if (connect(found, problem, wait)) return true;
+    if (!problem.damaged || !isTaken(file_)) return false;
     const std::string damaged = problem.text;
     fs::path aside;
     std::string moveProblem;
-    if (!moveAside(store->file_, "corrupt", aside, moveProblem)) {
+    if (!moveAside(file_, "corrupt", aside, moveProblem)) {
         problem.text += "; it cannot be moved aside: " + moveProblem;
-        store->guessed_ = true;
-        store->stopSaving(problem, false);
-        return store;
+        return false;
     }
-    const std::string moved =
-        "prefs: " + name + " is unusable (" + damaged + "); moved it to " + aside.string();
-    if (store->connect(found, problem, store->frameWait())) {
-        log().error(moved + " and started with fresh settings");
-        return store;
-    }
-    log().error(moved);
-    store->stopSaving(problem, false);
-    return store;
+    movedAside = true;
+    const bool fresh = connect(found, problem, wait);
+    log().error("prefs: " + file_.string() + " is unusable (" + damaged + "); moved it to " +
+                aside.string() + (fresh ? " and started a fresh one" : ""));
+    return fresh;
 }
 
 bool PrefStore::connect(Values& found, PrefProblem& problem, std::chrono::milliseconds wait) {
@@ -499,6 +499,7 @@ PrefStore::Values PrefStore::readWhatCan() {
         bool empty = false;
         if (hasOurLayout(raw, empty, problem) && (empty || loadValues(raw, found, problem))) {
             guessed_ = partial;
+            if (!partial) fileId_ = idOf(file_);
             return found;
         }
     }
@@ -611,7 +612,7 @@ bool PrefStore::flush(std::chrono::milliseconds wait, std::string& said, PrefPro
     // Another file at the file's place, or none: the game's values go into the one there now.
     const std::optional<FileId> id = idOf(file_);
     const bool present = id.has_value();
-    const bool moved = db_ && id != fileId_;
+    const bool moved = fileId_ && id != fileId_;
     if (moved) {
         log().error("prefs: " + file_.string() + " was " + (present ? "replaced" : "deleted") +
                     " while the game ran; the game's values are written into the one there now");
@@ -625,15 +626,17 @@ bool PrefStore::flush(std::chrono::milliseconds wait, std::string& said, PrefPro
             if (sides[i] && idOf(paths[i]) == sides[i]) fs::remove(paths[i], ec);
         }
         moveForeignLogAside(file_);
-        said = present ? "The save file was replaced while you played: your progress is saved "
-                         "in it again"
-                       : "The save file was deleted while you played: your progress is saved "
-                         "again";
+        fileId_.reset();
+        rewrite_ = present ? "The save file was replaced while you played: your progress is "
+                             "saved in it again"
+                           : "The save file was deleted while you played: your progress is "
+                             "saved again";
     }
     const bool fresh = !db_;
+    bool movedAside = false;
     if (fresh) {
         Values ignored;
-        if (!connect(ignored, problem, wait)) return false;
+        if (!connectMovingDamageAside(ignored, problem, wait, movedAside)) return false;
     }
     sqlite3_busy_timeout(db_.get(), static_cast<int>(wait.count()));
     if (!exec(db_.get(), "BEGIN IMMEDIATE", problem)) return false;
@@ -656,7 +659,7 @@ bool PrefStore::flush(std::chrono::milliseconds wait, std::string& said, PrefPro
             next.erase(key);
         }
     };
-    if (moved) {
+    if (!rewrite_.empty() || movedAside) {
         for (const auto& [key, value] : values_) put(key, value);
         for (const auto& [key, change] : changed_) {
             if (!values_.contains(key)) put(key, std::nullopt);
@@ -695,6 +698,7 @@ bool PrefStore::flush(std::chrono::milliseconds wait, std::string& said, PrefPro
     values_ = std::move(next);
     changed_.clear();
     guessed_ = false;
+    if (!rewrite_.empty()) said = std::exchange(rewrite_, {});
     return true;
 }
 

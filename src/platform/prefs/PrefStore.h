@@ -137,6 +137,9 @@ private:
     PrefStore() = default;
     // Opens the file for writing, checks it and reads it into `found`; false with the reason.
     bool connect(Values& found, PrefProblem& problem, std::chrono::milliseconds wait);
+    // The same, moving a damaged file aside first (and saying so) and connecting to a fresh one.
+    bool connectMovingDamageAside(Values& found, PrefProblem& problem,
+                                  std::chrono::milliseconds wait, bool& movedAside);
     // What a file that cannot be written holds, as far as it can be read; sets guessed_ unless
     // that is all of it.
     Values readWhatCan();
@@ -167,8 +170,9 @@ private:
     MergeRule mergeRule_ = nullptr;
     Values values_;                                       // the game's
     std::map<std::string, Change, std::less<>> changed_;  // not yet on disk
-    bool guessed_ = false;                          // values_ were not read from the whole file
-    FileId fileId_;                                 // of the file db_ has open
+    bool guessed_ = false;          // values_ were not read from the whole file
+    std::optional<FileId> fileId_;  // of the file last opened, or read whole
+    std::string rewrite_;           // another file took its place: all the game's values go into it
     std::array<std::optional<FileId>, 2> sideIds_;  // its log and index, as last seen
     long long seenVersion_ = 0;  // the file's data version when the store last read or wrote it
     bool refused_ = false;       // the last attempt failed: the player has been told

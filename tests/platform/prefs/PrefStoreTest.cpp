@@ -924,7 +924,14 @@ INSTANTIATE_TEST_SUITE_P(
                                     fs::rename(backup, file);
                                 },
                                 "The save file was replaced while you played",
-                                {{"BestTime3", 5000}}}),
+                                {{"BestTime3", 5000}}},
+                    Replacement{"ReplacedByAFileThatIsNoSave",
+                                [](const fs::path& file, const fs::path& backup) {
+                                    writeBytes(backup, "not a database at all");
+                                    fs::rename(backup, file);
+                                },
+                                "The save file was replaced while you played",
+                                {}}),
     testsupport::RowName());
 
 TEST_P(PrefStoreReplacedTest, IsNoticedAtTheNextWriteWhichKeepsTheGamesProgress) {
