@@ -27,6 +27,9 @@ namespace {
 constexpr float kPavementHeight = 0.12f;  // a kerb's height, drawn only: nothing trips on it
 constexpr float kBuildingGap = 1.0f;      // between a filler building and its neighbours
 constexpr float kWallHeight = 2.0f;
+// The edge drawn as scenery: the wall as a hedge this high, and beyond it a row of trees this far
+// apart, this far out (and up to two metres more).
+constexpr float kHedgeHeight = 3.2f, kEdgeTreeSpacing = 10, kEdgeTreesOut = 3;
 constexpr float kLineWidth = 0.25f;
 constexpr int kMaxColumns = 26;  // one letter each
 
@@ -292,22 +295,38 @@ void StreetGrid::buildGround() {
     Ref<SceneObject> ground = part("Ground", {}, c);
     addShape(*ground, "box", {w, 1, d}, {0, -0.5f, 0}, groundColor);
     addSolid(*ground, {w, 1, d}, {0, -0.5f, 0});
-    // The wall keeps a bus that leaves the streets inside the district.
+    // The wall keeps a bus that leaves the streets inside the district; it is drawn as a hedge
+    // with a row of trees beyond, so that the town ends in scenery, not at a line on the grass.
     struct Wall {
         const char* name;
         Vec3 offset;
         Vec3 size;
+        Vec3 out;  // away from the district
     };
     const Wall walls[] = {
-        {"EdgeNorth", {0, 0, d / 2 + 0.5f}, {w + 2, kWallHeight, 1}},
-        {"EdgeSouth", {0, 0, -d / 2 - 0.5f}, {w + 2, kWallHeight, 1}},
-        {"EdgeEast", {w / 2 + 0.5f, 0, 0}, {1, kWallHeight, d}},
-        {"EdgeWest", {-w / 2 - 0.5f, 0, 0}, {1, kWallHeight, d}},
+        {"EdgeNorth", {0, 0, d / 2 + 0.5f}, {w + 2, kWallHeight, 1}, {0, 0, 1}},
+        {"EdgeSouth", {0, 0, -d / 2 - 0.5f}, {w + 2, kWallHeight, 1}, {0, 0, -1}},
+        {"EdgeEast", {w / 2 + 0.5f, 0, 0}, {1, kWallHeight, d}, {1, 0, 0}},
+        {"EdgeWest", {-w / 2 - 0.5f, 0, 0}, {1, kWallHeight, d}, {-1, 0, 0}},
     };
-    for (const Wall& wall : walls) {
+    for (int k = 0; k < 4; ++k) {
+        const Wall& wall = walls[k];
         Ref<SceneObject> o = part(wall.name, {}, c + wall.offset);
-        addShape(*o, "box", wall.size, {0, kWallHeight / 2, 0}, wallColor);
+        addShape(*o, "box", {wall.size.x, kHedgeHeight, wall.size.z}, {0, kHedgeHeight / 2, 0},
+                 wallColor);
         addSolid(*o, wall.size, {0, kWallHeight / 2, 0});
+        const Vec3 along{wall.out.z, 0, wall.out.x};
+        const float length = wall.out.x != 0 ? wall.size.z : wall.size.x;
+        const int trees = static_cast<int>(length / kEdgeTreeSpacing);
+        for (int t = 0; t <= trees; ++t) {
+            const float look = scatter(k, t, 900);
+            const Vec3 base = along * ((static_cast<float>(t) - trees / 2.0f) * kEdgeTreeSpacing) +
+                              wall.out * (kEdgeTreesOut + 2 * look);
+            // Crowns only, their trunks behind the hedge: one shape a tree, for the window's sake.
+            const float crown = 5.5f + 2 * scatter(k, t, 901);
+            addShape(*o, "sphere", {crown, crown, crown}, base + Vec3{0, 0.8f + crown * 0.45f, 0},
+                     kTreeGreens[static_cast<int>(look * kTreeGreenCount) % kTreeGreenCount]);
+        }
     }
 }
 

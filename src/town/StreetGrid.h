@@ -1,6 +1,7 @@
 #pragma once
 // A district of square blocks between straight streets, built when its scene loads from a few
-// numbers rather than written out object by object: the ground with a wall round its edge, a
+// numbers rather than written out object by object: the ground with a wall round its edge (drawn
+// as a hedge with trees beyond, the town's end in scenery), a
 // walkable pavement ring with its kerb round every block, filler buildings (solid, with windows
 // and shop fronts, in a few heights and colours) on every block the scene does not furnish
 // itself, the street markings (centre and lane edge lines, a zebra crossing with its stop line on

@@ -245,6 +245,39 @@ TEST_F(StreetGridTest, ALandmarkThatIsNoFillerBuildingIsReported) {
     }
 }
 
+// The edge is scenery: each side's wall drawn as a hedge at least as high as it stands, with
+// trees beyond it (outside the district) all along, their crowns never more than 12 m apart.
+TEST_F(StreetGridTest, TheEdgeIsAHedgeWithTreesBeyondAllAlong) {
+    build([](StreetGrid& s) {
+        s.columns = 2;
+        s.rows = 1;
+    });
+    for (const char* side : {"EdgeNorth", "EdgeSouth", "EdgeEast", "EdgeWest"}) {
+        SCOPED_TRACE(side);
+        const Ref<SceneObject> edge = at(side);
+        const engine::BoxCollider& wall = edge->component<engine::BoxCollider>();
+        const bool alongX = wall.size.x > wall.size.z;
+        const Vec3 out = (edge->position() - at("Ground")->position()).normalized();
+        float hedge = 0;
+        std::vector<float> trees;
+        for (const Ref<engine::Component>& c : edge->components()) {
+            const auto* r = dynamic_cast<const engine::MeshRenderer*>(c.tryGet());
+            if (!r) continue;
+            if (r->shape == "box") hedge = std::max(hedge, r->size.y);
+            if (r->shape != "sphere") continue;
+            EXPECT_GT(r->offset.x * out.x + r->offset.z * out.z, 2) << "beyond the wall";
+            trees.push_back(alongX ? r->offset.x : r->offset.z);
+        }
+        EXPECT_GE(hedge, wall.size.y) << "the hedge hides the wall";
+        ASSERT_GT(trees.size(), 3u);
+        std::sort(trees.begin(), trees.end());
+        const float length = alongX ? wall.size.x : wall.size.z;
+        EXPECT_LT(trees.front() + length / 2, 12) << "from one end";
+        EXPECT_LT(length / 2 - trees.back(), 12) << "to the other";
+        for (std::size_t i = 1; i < trees.size(); ++i) EXPECT_LE(trees[i] - trees[i - 1], 12);
+    }
+}
+
 TEST_F(StreetGridTest, BuildingsAndTheEdgeWallStopADrivingBus) {
     w.addService<engine::BulletPhysics>();
     // One block: streets x -37..-23 and 23..37 round the block x -23..23; the wall at 45.
