@@ -122,6 +122,10 @@ const ScreenState kStates[] = {
     LEVEL_HUD(8),
     LEVEL_HUD(9),
     LEVEL_HUD(10),
+    // Racing the ghost of the run just won: the gap beside the speed, the road ahead clear.
+    {"ghostRace",
+     "start-level 1\nautopilot on\nuntil-active Panels/SuccessPanel 120\nautopilot off\n"
+     "start-level 1\nautopilot on\nrun 12\nassert-active Hud/GhostGap true\n"},
     {"paused", "start-level 2\nrun 1\nkey back\nframes 1\n"},
     {"failed", "start-level 8\nuntil-active Panels/FailPanel 100\nframes 1\n"},
     {"failedNoVideo",
