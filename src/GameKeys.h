@@ -52,6 +52,7 @@ inline constexpr const char* kEffectsVolume = "settings.effectsVolume";        /
 inline constexpr const char* kSteerSensitivity = "settings.steerSensitivity";  // 50..200; 100
 inline constexpr const char* kStreetLife = "settings.streetLife";  // 0 none, 1 light, 2 busy; 1
 inline constexpr const char* kGhost = "settings.ghost";  // the best run's ghost: 1 on, 0 off; on
+inline constexpr const char* kColourSafe = "settings.colourSafe";  // 1 the colour-safe palette; 0
 // Whether the player has watched the cut scene on that object path to its hand-over once: 1;
 // absent, never. Kept like the settings, so that no reset brings an unskippable scene back.
 inline constexpr std::string_view kSeenPrefix = "settings.seen.";

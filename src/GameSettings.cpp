@@ -20,6 +20,7 @@ int steerSensitivity() {
 }
 
 bool ghostOn() { return keys::setting(keys::kGhost, 1) != 0; }
+bool colourSafe() { return keys::setting(keys::kColourSafe, 0) != 0; }
 
 int streetLife() {
     return std::clamp(keys::setting(keys::kStreetLife, kLightStreetLife), kNoStreetLife,
@@ -51,6 +52,7 @@ void setStreetLife(int density) {
 }
 
 void setGhostOn(bool on) { store(keys::kGhost, on ? 1 : 0); }
+void setColourSafe(bool on) { store(keys::kColourSafe, on ? 1 : 0); }
 
 void applyVolumes() {
     engine::audio().setGroupVolume(engine::SoundGroup::Music, musicVolume() / 100.0f);

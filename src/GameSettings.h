@@ -18,6 +18,7 @@ int effectsVolume();     // percent, 0..100
 int steerSensitivity();  // percent, kMinSteer..kMaxSteer
 int streetLife();        // kNoStreetLife..kBusyStreetLife
 bool ghostOn();          // the best run's ghost drives beside the player
+bool colourSafe();       // the game scene's marks in colours told apart by every eye
 // What the settings panel shows for a density: "None", "Light", "Busy".
 const char* streetLifeName(int density);
 
@@ -28,6 +29,7 @@ void setEffectsVolume(int percent);
 void setSteerSensitivity(int percent);  // the desktop input reads it at every steer
 void setStreetLife(int density);        // the game scene reads it when it loads
 void setGhostOn(bool on);               // read when a level starts
+void setColourSafe(bool on);            // read when the game scene is made
 
 // The stored volumes, to the audio (the game's start and after a change).
 void applyVolumes();

@@ -63,6 +63,7 @@ void MainMenu::reflect(TypeBuilder<MainMenu>& t) {
         .field("SensitivityText", &MainMenu::SensitivityText).optional()
         .field("StreetLifeText", &MainMenu::StreetLifeText).optional()
         .field("GhostText", &MainMenu::GhostText).optional()
+        .field("ColourSafeText", &MainMenu::ColourSafeText).optional()
         .field("MusicOnButton", &MainMenu::MusicOnButton).optional()
         .field("MusicOffButton", &MainMenu::MusicOffButton).optional()
         .field("chosenColour", &MainMenu::chosenColour)
@@ -93,6 +94,7 @@ void MainMenu::reflect(TypeBuilder<MainMenu>& t) {
         .op("SteerSensitivity", &MainMenu::SteerSensitivity)
         .op("StreetLife", &MainMenu::StreetLife)
         .op("ToggleGhost", &MainMenu::ToggleGhost)
+        .op("ToggleColourSafe", &MainMenu::ToggleColourSafe)
         .op("ButtonClickSound", &MainMenu::ButtonClickSound)
         .sequence("showPlayButton", &MainMenu::showPlayButton);
 }
@@ -122,6 +124,7 @@ void MainMenu::showSettings() {
     show(SensitivityText, std::to_string(settings::steerSensitivity()) + " %");
     show(StreetLifeText, settings::streetLifeName(settings::streetLife()));
     show(GhostText, settings::ghostOn() ? "Ghost: on" : "Ghost: off");
+    show(ColourSafeText, settings::colourSafe() ? "Colour-safe" : "Usual");
     const bool music = settings::musicOn();
     if (MusicOnButton) MusicOnButton->color = music ? chosenColour : unchosenColour;
     if (MusicOffButton) MusicOffButton->color = music ? unchosenColour : chosenColour;
@@ -256,6 +259,12 @@ void MainMenu::StreetLife(int change) {
 void MainMenu::ToggleGhost() {
     ButtonClickSound();
     settings::setGhostOn(!settings::ghostOn());
+    showSettings();
+}
+
+void MainMenu::ToggleColourSafe() {
+    ButtonClickSound();
+    settings::setColourSafe(!settings::colourSafe());
     showSettings();
 }
 

@@ -33,6 +33,7 @@ public:
     engine::Ref<engine::Text> SensitivityText;
     engine::Ref<engine::Text> StreetLifeText;
     engine::Ref<engine::Text> GhostText;  // the ghost switch's own label: it says its state
+    engine::Ref<engine::Text> ColourSafeText;  // the palette switch's label: the one chosen
     // The music switch's two buttons: the chosen one lit, the other greyed.
     engine::Ref<engine::Image> MusicOnButton;
     engine::Ref<engine::Image> MusicOffButton;
@@ -70,6 +71,7 @@ public:
     void SteerSensitivity(int change);
     void StreetLife(int change);  // one step of none, light, busy
     void ToggleGhost();           // the best run's ghost in a level, on or off
+    void ToggleColourSafe();      // the usual palette or the colour-safe one
     void ButtonClickSound();
 
     static void reflect(engine::TypeBuilder<MainMenu>& t);

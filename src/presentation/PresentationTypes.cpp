@@ -5,6 +5,7 @@
 #include "presentation/BusSound.h"
 #include "presentation/BusWheel.h"
 #include "presentation/Cabin.h"
+#include "presentation/ColourPalette.h"
 #include "presentation/CutScene.h"
 #include "presentation/CutSceneSkip.h"
 #include "presentation/CutSceneMan.h"
@@ -33,4 +34,5 @@ void registerPresentationTypes() {
     r.add<BusDoor>("BusDoor");
     r.add<BrakeLights>("BrakeLights");
     r.add<Cabin>("Cabin");
+    r.add<ColourPalette>("ColourPalette");
 }

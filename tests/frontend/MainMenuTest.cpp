@@ -347,6 +347,15 @@ TEST_F(MenuWithPanelsTest, SettingsAreStoredWithinTheirLimitsShownAndApplied) {
     menu->ToggleGhost();
     EXPECT_EQ(prefs().getInt("settings.ghost"), 1);
     EXPECT_EQ(shown(menu->GhostText), "Ghost: on");
+
+    // So does the palette's.
+    menu->ColourSafeText = make("Colours")->addComponent<Text>();
+    menu->ToggleColourSafe();
+    EXPECT_EQ(prefs().getInt("settings.colourSafe"), 1);
+    EXPECT_EQ(shown(menu->ColourSafeText), "Colour-safe");
+    menu->ToggleColourSafe();
+    EXPECT_EQ(prefs().getInt("settings.colourSafe"), 0);
+    EXPECT_EQ(shown(menu->ColourSafeText), "Usual") << "a new player has the usual colours";
 }
 
 TEST_F(MainMenuTest, TheStoredSettingsTakeEffectWhenTheFirstMusicObjectIsCreated) {
