@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,8 +120,9 @@ private:
 
 // Argument: 0 another program holds the write lock, 1 the whole file. Frames of 1/60 s in which
 // the game writes a setting every tenth frame while the file is held for 300 frames, then free
-// for 300. The time is the worst frame; the counters add the opening of the store (the game's
-// start) and the median frame, and whether every change reached the file once it was free.
+// for 300. The time is the worst frame while it is held; the counters add the worst frame once it
+// is free (a durable write, with the reopening and check of the file), the opening of the store
+// (the game's start) and the median frame, and whether every change reached the file.
 void BM_PrefsFramesWhileTheSaveIsHeld(benchmark::State& state) {
     const bool whole = state.range(0) == 1;
     engine::log().setEcho(false);
@@ -136,17 +138,23 @@ void BM_PrefsFramesWhileTheSaveIsHeld(benchmark::State& state) {
         auto store = engine::PrefStore::open(data.dir());
         const double openMs = millisSince(opening);
         std::vector<double> frames;
+        double worstHeld = 0;
+        double worstFree = 0;
         for (int frame = 0; frame < 600; ++frame) {
             if (frame == 300) other.release();
             const auto start = Clock::now();
             if (frame % 10 == 0) store->setInt("settings.musicVolume", frame);
             store->tick(1.0 / 60);
-            frames.push_back(millisSince(start));
+            const double ms = millisSince(start);
+            (frame < 300 ? worstHeld : worstFree) =
+                std::max(frame < 300 ? worstHeld : worstFree, ms);
+            frames.push_back(ms);
         }
         const bool saved = store->isSaving() && store->getInt("settings.musicVolume") == 590;
         std::sort(frames.begin(), frames.end());
-        state.SetIterationTime(frames.back() / 1e3);
-        state.counters["worst_frame_ms"] = frames.back();
+        state.SetIterationTime(worstHeld / 1e3);
+        state.counters["worst_held_ms"] = worstHeld;
+        state.counters["worst_free_ms"] = worstFree;
         state.counters["median_frame_us"] = frames[frames.size() / 2] * 1e3;
         state.counters["open_ms"] = openMs;
         state.counters["saved_once_free"] = saved ? 1 : 0;
@@ -160,10 +168,10 @@ BENCHMARK(BM_PrefsFramesWhileTheSaveIsHeld)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// The autopilot wins level 1 while another program holds the whole save file from before the
-// game starts until after the win. The time is the worst frame of the run; the counters add the
-// game's start, the frame of the win (coins, the level unlocked and the best time written) and
-// whether the win reached the file once it was free.
+// Argument: 1 another program holds the whole save file from before the game starts until after
+// the win, 0 nobody does (the same run for comparison). The autopilot wins level 1. The time is the
+// worst frame of the run; the counters add the game's start, the frame of the win (coins, the level
+// unlocked and the best time written) and whether the win reached the file once it was free.
 void BM_WinLevelOneWhileTheSaveIsHeld(benchmark::State& state) {
     engine::log().setEcho(false);
     const engine::HouseAdSettings fills =
@@ -176,8 +184,9 @@ void BM_WinLevelOneWhileTheSaveIsHeld(benchmark::State& state) {
             store->setInt(keys::kLevel, 1);
             store->setInt(keys::kStreetLife, 1);
         }
-        OtherHolder other(data.dir() / "prefs.sqlite3", true);
-        if (!other.held()) {
+        std::optional<OtherHolder> other;
+        if (state.range(0) == 1) other.emplace(data.dir() / "prefs.sqlite3", true);
+        if (other && !other->held()) {
             state.SkipWithError("the other program could not take the file");
             break;
         }
@@ -206,7 +215,7 @@ void BM_WinLevelOneWhileTheSaveIsHeld(benchmark::State& state) {
             }
         }
         const bool won = engine::prefs().getInt(keys::kSavedLevel) >= 1;
-        other.release();
+        other.reset();
         for (int i = 0; i < 60; ++i) game.frame();
         const bool saved = engine::prefs().isSaving();
         if (!won) {
@@ -225,6 +234,8 @@ void BM_WinLevelOneWhileTheSaveIsHeld(benchmark::State& state) {
     engine::log().setEcho(true);
 }
 BENCHMARK(BM_WinLevelOneWhileTheSaveIsHeld)
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

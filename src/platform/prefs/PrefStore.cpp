@@ -599,13 +599,12 @@ void PrefStore::attempt(std::chrono::milliseconds wait, bool quiet) {
         stopSaving(problem, quiet);
         return;
     }
-    std::string notice;
+    // One line on screen: what happened to the progress says that saving works again.
     if (std::exchange(refused_, false)) {
         log().info("prefs: " + file_.string() + " takes writes again");
-        notice = "Progress is being saved again";
+        if (said.empty()) said = "Progress is being saved again";
     }
-    if (!said.empty()) notice += (notice.empty() ? "" : ". ") + said;
-    if (!notice.empty()) app().notify(notice);
+    if (!said.empty()) app().notify(said);
 }
 
 bool PrefStore::flush(std::chrono::milliseconds wait, std::string& said, PrefProblem& problem) {
@@ -627,10 +626,8 @@ bool PrefStore::flush(std::chrono::milliseconds wait, std::string& said, PrefPro
         }
         moveForeignLogAside(file_);
         fileId_.reset();
-        rewrite_ = present ? "The save file was replaced while you played: your progress is "
-                             "saved in it again"
-                           : "The save file was deleted while you played: your progress is "
-                             "saved again";
+        rewrite_ = present ? "Save file replaced while you played: your progress is saved in it"
+                           : "Save file deleted while you played: your progress is saved again";
     }
     const bool fresh = !db_;
     bool movedAside = false;
@@ -718,7 +715,7 @@ std::optional<int> PrefStore::merged(const std::string& key, const Change& chang
         log().warning("prefs: " + what + ", written by another program " +
                       (theirs ? "after" : "before") + " the game's change; the newer, " +
                       shown(kept) + ", stands");
-        said = "Another program changed your saved progress meanwhile: the newer change stands";
+        said = "Saving again: another program changed your save; the newer stands";
         return kept;
     }
     // The game changed a value it had to guess: the player keeps what both hold.
@@ -746,7 +743,7 @@ std::optional<int> PrefStore::merged(const std::string& key, const Change& chang
                   "merged to " +
                   shown(kept));
     if (kept != game) {
-        said = "Progress made while it could not be saved was added to your saved progress";
+        said = "Saving again: what you earned meanwhile was added to your progress";
     }
     return kept;
 }

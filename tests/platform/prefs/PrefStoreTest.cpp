@@ -596,7 +596,8 @@ TEST_P(PrefStoreFaultTest, AtStartTheFileIsKeptReadAndRetriedNeverMovedAside) {
     store->retry();
     EXPECT_TRUE(store->isSaving());
     EXPECT_EQ(app().notices().size(), 1u);
-    EXPECT_TRUE(app().notices()[0].starts_with("Progress is being saved again"))
+    EXPECT_TRUE(app().notices()[0] == "Progress is being saved again" ||
+                app().notices()[0].starts_with("Saving again: "))
         << app().notices()[0];
     // Coins earned on a balance the game could not read are added to the file's.
     EXPECT_EQ(store->getInt("TotalMoney"), 1500);
@@ -762,7 +763,8 @@ TEST_F(PrefStoreTroubleTest, ChangesMadeOnTheMainFileAloneAreMergedOnceTheWholeF
     // The file's 500 with the 600 earned meanwhile: nothing is dropped, nothing paid twice.
     const Values expected{{"Level", 4}, {"SavedLevel", 4}, {"TotalMoney", 1100}};
     EXPECT_EQ(store->all(), expected);
-    EXPECT_TRUE(noticed("was added to your saved progress")) << noticesText();
+    EXPECT_TRUE(noticed("Saving again: what you earned meanwhile was added to your progress"))
+        << noticesText();
     store.reset();
     EXPECT_EQ(openStore()->all(), expected);
     EXPECT_TRUE(corruptCopies(dir_.path()).empty());
@@ -852,9 +854,7 @@ TEST_P(PrefStoreMeanwhileTest, AKeyAnotherProgramChangedMeanwhileKeepsTheNewerCh
     EXPECT_TRUE(store->isSaving());
     const Values expected{{"Level", 7}, {"SavedLevel", 4}, {"TotalMoney", GetParam().coins}};
     EXPECT_EQ(store->all(), expected);  // each side's other changes stand too
-    EXPECT_TRUE(
-        noticed("Another program changed your saved progress meanwhile: the newer "
-                "change stands"))
+    EXPECT_TRUE(noticed("Saving again: another program changed your save; the newer stands"))
         << noticesText();
     const std::vector<LogLine>& lines = log().lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogLine& line) {
@@ -907,7 +907,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, PrefStoreReplacedTest,
     testing::Values(Replacement{"Deleted",
                                 [](const fs::path& file, const fs::path&) { fs::remove(file); },
-                                "The save file was deleted while you played",
+                                "Save file deleted while you played",
                                 {}},
                     Replacement{"DeletedWithItsSideFiles",
                                 [](const fs::path& file, const fs::path&) {
@@ -917,20 +917,20 @@ INSTANTIATE_TEST_SUITE_P(
                                         fs::remove(part);
                                     }
                                 },
-                                "The save file was deleted while you played",
+                                "Save file deleted while you played",
                                 {}},
                     Replacement{"ReplacedByAnOlderCopy",
                                 [](const fs::path& file, const fs::path& backup) {
                                     fs::rename(backup, file);
                                 },
-                                "The save file was replaced while you played",
+                                "Save file replaced while you played",
                                 {{"BestTime3", 5000}}},
                     Replacement{"ReplacedByAFileThatIsNoSave",
                                 [](const fs::path& file, const fs::path& backup) {
                                     writeBytes(backup, "not a database at all");
                                     fs::rename(backup, file);
                                 },
-                                "The save file was replaced while you played",
+                                "Save file replaced while you played",
                                 {}}),
     testsupport::RowName());
 
