@@ -11,6 +11,9 @@ constexpr float kArrived = 0.5f;        // metres from its goal
 constexpr float kCrossingShare = 0.6f;  // of goals that are crossings, where there are any
 constexpr float kBusMargin = 0.6f;      // room it leaves the bus while crossing
 constexpr float kHurry = 2;             // its pace off a crossing, honked at, in crossing paces
+// Out of the bus's way: when the bus would come within kAsideMargin of it in kAsideWarning
+// seconds, it steps that far clear of the bus's side, at kAsidePace.
+constexpr float kAsideWarning = 2, kAsideMargin = 1, kAsidePace = 3, kWalkerRadius = 0.3f;
 
 float flatDistance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
@@ -76,7 +79,26 @@ void Pedestrian::update() {
     clock_ += dt;
     const Vec3 p = object().position();
     life->walkerAt(slot_, p);
+    if (state_ != State::Crossing && state_ != State::SteppingAside && busComingAt(*life, p))
+        stepAside(*life, p);
     switch (state_) {
+        case State::SteppingAside: {
+            // Aside till the bus has gone by, then back to the pavement where it stood.
+            const bool back = !busComingAt(*life, to_) && !life->obstacleAt(from_, kAsideMargin);
+            const Vec3 target = back ? from_ : to_;
+            const Vec3 d{target.x - p.x, 0, target.z - p.z};
+            const float step = kAsidePace * dt;
+            if (d.length() > step) {
+                object().setPosition(p + d.normalized() * step);
+            } else {
+                object().setPosition(target);
+                if (back) {
+                    agent->setEnabled(true);
+                    chooseGoal(*life);
+                }
+            }
+            break;
+        }
         case State::Walking:
             if (flatDistance(p, goal_) < kArrived) {
                 state_ = crossing_ < 0 ? State::Standing : State::Waiting;
@@ -124,6 +146,37 @@ void Pedestrian::update() {
             break;
         }
     }
+}
+
+bool Pedestrian::busComingAt(const StreetLife& life, Vec3 p) const {
+    const StreetBody* bus = life.bus();
+    if (!bus || life.busSpeed() < 1) return false;
+    const float reach = life.busSpeed() * kAsideWarning + bus->halfLength + kAsideMargin + 1;
+    if (std::fabs(p.x - bus->centre.x) > reach || std::fabs(p.z - bus->centre.z) > reach)
+        return false;
+    StreetBody at = *bus;
+    const Vec3 v = life.busVelocity();
+    for (float t = 0; t <= kAsideWarning; t += 0.25f) {
+        at.centre = bus->centre + v * t;
+        if (at.contains(p, kAsideMargin + kWalkerRadius)) return true;
+    }
+    return false;
+}
+
+void Pedestrian::stepAside(const StreetLife& life, Vec3 p) {
+    const StreetBody& bus = *life.bus();
+    const Vec3 v = life.busVelocity() / life.busSpeed();
+    const Vec3 right{v.z, 0, -v.x};
+    const Vec3 d = p - bus.centre;
+    const float across = d.x * right.x + d.z * right.z;
+    // Out on the side it already is, clear of the bus's side.
+    const float side = across >= 0 ? 1.0f : -1.0f;
+    const float clear = bus.halfWidth + kAsideMargin + kWalkerRadius - std::fabs(across);
+    from_ = p;
+    to_ = p + right * (side * std::max(clear, 0.0f));
+    if (NavMeshAgent* agent = agent_.tryGet()) agent->setEnabled(false);
+    state_ = State::SteppingAside;
+    clock_ = 0;
 }
 
 void Pedestrian::startCrossing(int crossing) {

@@ -5,7 +5,8 @@
 // pausing while the bus stands in its way. It never walks onto a crossing the street network
 // keeps clear for the levels, and gives up waiting after a while; now and then it stands a few
 // seconds where it got to. Honked at by the bus while on a crossing, it hurries back to the
-// pavement it is nearer (honked at on the kerb, it does not step out). Its box (the first collider on its object) is solid while it crosses,
+// pavement it is nearer (honked at on the kerb, it does not step out). On the pavement it steps
+// aside, off the bus's way, from a bus coming at it, and back once it has gone by: never hurt. Its box (the first collider on its object) is solid while it crosses,
 // the only time the bus can meet it: something the bus bumps into, and no bus, so no objective
 // zone takes it for one.
 
@@ -40,7 +41,11 @@ public:
     static void reflect(engine::TypeBuilder<Pedestrian>& t);
 
 private:
-    enum class State { Walking, Standing, Waiting, Crossing };
+    enum class State { Walking, Standing, Waiting, Crossing, SteppingAside };
+    // Whether the bus, as it goes, comes over where the walker stands within a moment.
+    bool busComingAt(const StreetLife& life, engine::Vec3 p) const;
+    // Steps aside from the bus, off its line.
+    void stepAside(const StreetLife& life, engine::Vec3 p);
     void chooseGoal(const StreetLife& life, int avoid = -1);
     void setSolid(bool solid);
 
@@ -53,6 +58,7 @@ private:
     engine::Vec3 goal_, to_;  // where it walks to on the pavement, and over a crossing
     float clock_ = 0;         // seconds in the current state
     bool hurry_ = false;      // off the crossing the quickest way, honked at
+    engine::Vec3 from_;       // where it stepped aside from, to go back to
     float standFor_ = 0;      // seconds it stands where it got to
     StreetDice dice_;
 };

@@ -339,6 +339,43 @@ TEST_F(Town, WalkersLeaveThePavementsOnlyOverTheCrossings) {
     EXPECT_GT(atLights, 0) << "someone crossed at lights";
 }
 
+// The bus driven along a pavement at a walker standing on it: the walker steps off its way (no
+// moment finds it inside the bus) and back to where it stood once the bus has gone by.
+TEST_F(Town, AWalkerOnThePavementStepsAsideFromABusComingAtIt) {
+    load(1, 0);
+    const StreetNetwork& net = life().network();
+    const std::vector<Ref<Pedestrian>> walkers = active<Pedestrian>();
+    for (std::size_t i = 1; i < walkers.size(); ++i) walkers[i]->object().setActive(false);
+    Pedestrian& walker = *walkers.front();
+    walker.longestStand = 60;  // it would stand there a good while
+    const int block = 7;
+    const Vec3 at = net.pavementPoint(block, 0, 0.7f), start = net.pavementPoint(block, 0, 0.1f);
+    walker.place(life().self<StreetLife>(), 0, at, 1);
+    run(0.5);
+    const Vec3 stood = walker.object().position();
+    SceneObject& bus = *playerBus();
+    const Vec3 ahead = (at - start).normalized();
+    bus.setPose(start, Quat::lookRotation(ahead));
+    bus.component<Rigidbody>().setVelocity(ahead * 8);
+    input().setDriving({0.4f, 0, 0});
+    bool inside = false;
+    float aside = 0;
+    run(5, [&] {
+        const Vec3 p = walker.object().position();
+        inside = inside || (life().bus() && life().bus()->contains(p, 0));
+        aside = std::max(aside, std::hypot(p.x - stood.x, p.z - stood.z));
+    });
+    input().setDriving({0, 1, 0});
+    EXPECT_FALSE(inside) << "the bus never went over it";
+    EXPECT_GT(aside, 1) << "it stepped aside";
+    float back = 1e9f;
+    run(4, [&] {
+        const Vec3 p = walker.object().position();
+        back = std::min(back, std::hypot(p.x - stood.x, p.z - stood.z));
+    });
+    EXPECT_LT(back, 0.1f) << "and back once the bus had gone";
+}
+
 // One car, alone in a lane that leads to a junction with lights, meets what a row sets up.
 class CarStops : public Town {
 protected:
@@ -547,7 +584,7 @@ TEST_F(CarStops, HonkedAtFromBehindACarPullsOverAndLetsTheBusBy) {
         run(0.5);
         input().setHorn(false);
         run(1.5);
-        float widest = 0, closest = -1e9f;
+        float widest = 0, closest = -1e9f;  // the farthest the bus came up, or went by
         input().setDriving({1, 0, 0});
         run(8, [&] {
             // Unhonked, up to the moment the bus runs into its back.
@@ -559,7 +596,7 @@ TEST_F(CarStops, HonkedAtFromBehindACarPullsOverAndLetsTheBusBy) {
         if (horn) {
             EXPECT_GT(widest, 2) << "over to the kerb";
             EXPECT_LT(widest, StreetNetwork::kLaneOffset - car->halfWidth) << "and no farther";
-            EXPECT_GT(ahead(), 0) << "the bus went by";
+            EXPECT_GT(closest, 0) << "the bus went by";
             float back = 9;
             run(5, [&] {
                 if (car->view().lane == lane) back = std::min(back, std::fabs(out()));
