@@ -76,7 +76,7 @@ void StreetCar::place(Ref<StreetLife> life, int slot, int lane, float along, std
     passTo_ = -1;
     side_ = sideRate_ = yielding_ = 0;
     bumped_ = false;
-    hazard_ = 0;
+    hazard_ = blink_ = 0;
     lamps_.clear();
     for (const Ref<Component>& c : object().components())
         if (auto* lamp = dynamic_cast<MeshRenderer*>(c.tryGet()); lamp && !lamp->lit)
@@ -418,7 +418,8 @@ void StreetCar::bumpedBy(StreetLife& life, float dt) {
 }
 
 void StreetCar::showHazards(bool on) {
-    blink_ = on ? blink_ + deltaTime() : 0;
+    if (!on && blink_ < 0) return;  // off, and the lamps shown as they are
+    blink_ = on ? std::max(blink_, 0.0f) + deltaTime() : -1;
     const bool lampOn = !on || std::fmod(blink_, kBlinkPeriod) < kBlinkPeriod / 2;
     for (const Ref<MeshRenderer>& r : lamps_)
         if (MeshRenderer* lamp = r.tryGet()) lamp->lit = !lampOn;

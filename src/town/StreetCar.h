@@ -87,7 +87,7 @@ private:
     float side_ = 0, sideRate_ = 0;  // metres out to the left of its lane (over to the kerb: < 0)
     float yielding_ = 0;             // seconds it still keeps to the kerb for the bus
     bool bumped_ = false;            // pushed on by the bus, braking to a stop
-    float hazard_ = 0, blink_ = 0;   // seconds its hazards still show; their clock
+    float hazard_ = 0, blink_ = 0;   // seconds its hazards still show; their clock (< 0: off)
     std::vector<engine::Ref<engine::MeshRenderer>> lamps_;  // the ones that glow: the hazards
     JunctionTurn turn_;
     StreetDice dice_;
