@@ -2,6 +2,7 @@
 #include "frontend/CLManager.h"
 #include "frontend/EraseConfirm.h"
 #include "frontend/InAppPurchase.h"
+#include "frontend/KeyBindings.h"
 #include "frontend/LoadingBeforeMenu.h"
 #include "frontend/LoadingScript.h"
 #include "frontend/MainMenu.h"
@@ -19,6 +20,7 @@ void registerFrontendTypes() {
     r.add<CLManager>("CLManager");
     r.add<InAppPurchase>("InAppPurchase");
     r.add<EraseConfirm>("EraseConfirm");
+    r.add<KeyBindings>("KeyBindings");
     // The level menus ask for the level selection by the misspelt name its scene once had.
     engine::SceneManager::addAlias("LevelSlector", "LevelSelector");
 }

@@ -104,6 +104,11 @@ void MainMenu::started() {
     startSequence("showPlayButton");
     showProgress();
     showSettings();
+    showControls();
+}
+
+// Again whenever a panel opens or closes: the keys may have changed on the Keys panel.
+void MainMenu::showControls() {
     show(KeyboardControlsText, controls::lines(controls::Device::Keyboard));
     show(PointerControlsText, controls::lines(controls::Device::Pointer));
     show(GamepadControlsText, controls::lines(controls::Device::Gamepad));
@@ -194,6 +199,7 @@ void MainMenu::Reset() {
 
 void MainMenu::ShowTarget(Ref<SceneObject> Target) {
     ButtonClickSound();
+    showControls();
     Target->setActive(true);
 }
 
@@ -202,6 +208,7 @@ void MainMenu::HideTarget(Ref<SceneObject> Target) {
     CanvasGroup& group = MainCanvas->object().component<CanvasGroup>();
     if (!group.interactable) group.interactable = true;
     Target->setActive(false);
+    showControls();
 }
 
 void MainMenu::OnMainPanel() { MainPanel->setActive(true); }

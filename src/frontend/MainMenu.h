@@ -82,4 +82,5 @@ private:
     engine::SceneObject& musicObject();
     void showProgress();
     void showSettings();
+    void showControls();
 };

@@ -160,8 +160,13 @@ private:
 
     void key(const SDL_KeyboardEvent& k, bool down) {
         const SDL_Keycode code = k.keysym.sym;
+        if (engine::input().listeningForKey()) {  // a screen changing the keys takes it whole
+            if (down && !k.repeat) engine::input().typeKey(SDL_GetKeyName(code));
+            return;
+        }
         const bool driving = engine::DrivingControls::shown();
-        const std::optional<controls::Action> action = controls::actionOfKey(SDL_GetKeyName(code));
+        const std::optional<controls::Action> action =
+            controls::actionOfKey(SDL_GetKeyName(code));
         const std::optional<FocusMove> focus = focusMoveOf(code);
         if (const auto d = action ? drivingKeyOf(*action) : std::nullopt;
             d && !k.repeat && (driving || !down || !focus))

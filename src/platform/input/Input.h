@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "platform/core/Math.h"
 
@@ -47,6 +49,18 @@ public:
     float steerSensitivity() const { return steerSensitivity_; }
     void setSteerSensitivity(float factor) { steerSensitivity_ = factor; }
 
+    // A key the player presses for the game to take as a name ("K", "Left", "F5"), asked for
+    // by a screen that changes the keys: while it listens, the window hands it the next key
+    // down and does nothing else with it (no driving, no back key).
+    bool listeningForKey() const { return listening_; }
+    void listenForKey(bool listen) {
+        listening_ = listen;
+        typedKey_.clear();
+    }
+    void typeKey(std::string name) { typedKey_ = std::move(name); }
+    // The key typed since the last call, once; empty when none was.
+    std::string takeTypedKey() { return std::exchange(typedKey_, {}); }
+
     // Pointer (mouse or first touch) in window pixels, y down.
     Vec3 pointer() const { return pointer_; }
     void setPointer(Vec3 p) { pointer_ = p; }
@@ -66,6 +80,8 @@ private:
     bool horn_ = false;
     float steerSensitivity_ = 1;
     Vec3 pointer_;
+    bool listening_ = false;
+    std::string typedKey_;
 };
 
 Input& input();

@@ -79,6 +79,12 @@ const ScreenState kStates[] = {
      "load MainMenu\nuntil-active *MainMenu:MainMenu.playButton 10\n"
      "click MainCanvas/Buttons/Settings\nclick MainCanvas/SettingsPanel/Window/Controls\n"
      "frames 1\n"},
+    // The Keys panel listening for the horn's new key, its message saying so.
+    {"menuKeys",
+     "load MainMenu\nuntil-active *MainMenu:MainMenu.playButton 10\n"
+     "click MainCanvas/Buttons/Settings\nclick MainCanvas/SettingsPanel/Window/Controls\n"
+     "click MainCanvas/ControlsPanel/Window/ChangeKeys\nframes 1\n"
+     "click MainCanvas/KeysPanel/Window/Key5/Key\nframes 1\n"},
     {"menuReset",
      "load MainMenu\nuntil-active *MainMenu:MainMenu.playButton 10\n"
      "click MainCanvas/Buttons/Settings\nclick MainCanvas/SettingsPanel/Window/Reset\nframes 1\n"},
