@@ -37,12 +37,13 @@ void setShown(const Ref<engine::Text>& text, bool shown) {
         o->setActive(shown);
 }
 
-// Writes `value` into `text` when it differs from what `shown` says it holds: most frames show
-// what the last one did.
-void show(engine::Text& text, std::string value, std::string& shown) {
-    if (value == shown) return;
-    text.setTextUtf8(value);
-    shown = std::move(value);
+// Gives `text` what `format` makes of `value` when its figure differs from `shown` (which a value
+// that is not a number always does).
+void show(engine::Text& text, float value, float figure, float& shown,
+          std::string (*format)(float)) {
+    if (figure == shown) return;
+    text.setTextUtf8(format(value));
+    shown = figure;
 }
 
 }  // namespace
@@ -54,6 +55,14 @@ std::string formatDistance(float metres) {
     else
         std::snprintf(text, sizeof text, "%.1f km", metres / 1000);
     return text;
+}
+
+// Rounded to nearest, ties to even, as the texts' "%.0f" rounds.
+float distanceFigure(float metres) {
+    return metres < 999.5f ? std::nearbyint(std::max(0.0f, metres)) : metres;
+}
+float speedFigure(float metresPerSecond) {
+    return std::nearbyint(std::fabs(metresPerSecond) * 3.6f);
 }
 
 std::string formatSpeed(float metresPerSecond) {
@@ -112,7 +121,10 @@ void Guidance::lateUpdate() {
 
     const engine::Rigidbody* body = bus.getComponent<engine::Rigidbody>().tryGet();
     setShown(speedText, body != nullptr);
-    if (body) show(*speedText, formatSpeed(body->velocity().length()), shownSpeed_);
+    if (body) {
+        const float speed = body->velocity().length();
+        show(*speedText, speed, speedFigure(speed), shownSpeed_, formatSpeed);
+    }
 
     const Ref<SceneObject> goal = objective();
     setShown(distanceText, static_cast<bool>(goal));
@@ -120,7 +132,8 @@ void Guidance::lateUpdate() {
     if (!goal) return;
     Vec3 toGoal = goal->position() - bus.position();
     toGoal.y = 0;
-    show(*distanceText, formatDistance(toGoal.length()), shownDistance_);
+    const float distance = toGoal.length();
+    show(*distanceText, distance, distanceFigure(distance), shownDistance_, formatDistance);
     if (SceneObject* a = arrow_.tryGet()) {
         const bool seat = engine::DrivingCamera::view() == engine::DrivingCamera::DriverSeat;
         // Placed by the bus's heading alone, whichever way it pitches.

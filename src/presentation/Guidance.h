@@ -7,6 +7,7 @@
 // here from plain shapes, above the roof in the chase views and ahead of the windscreen in the
 // driver's seat, where the roof is out of sight.
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,9 @@ private:
     std::vector<ObjectiveZone> zones_;
     std::vector<int> open_;  // this frame's open zones, kept to save an allocation a frame
     int objective_ = -1;
-    std::string shownDistance_, shownSpeed_;  // what the texts were last given
+    // The figures the texts were last given (none yet: not a number).
+    float shownDistance_ = std::numeric_limits<float>::quiet_NaN();
+    float shownSpeed_ = std::numeric_limits<float>::quiet_NaN();
     engine::Ref<engine::SceneObject> arrow_;
 };
 
@@ -64,3 +67,8 @@ private:
 std::string formatDistance(float metres);
 // A speed in metres per second as whole kilometres per hour ("36 km/h"), backwards as forwards.
 std::string formatSpeed(float metresPerSecond);
+// What each text shows of its value to the last digit: two values of one figure make the same
+// text, so a text is made again only when its figure changes (most frames show what the last
+// one did). From 1 km on, the distance itself stands for its figure.
+float distanceFigure(float metres);
+float speedFigure(float metresPerSecond);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <type_traits>
@@ -35,6 +36,35 @@ TEST(GuidanceTexts, SpeedsInWholeKilometresPerHourEitherWay) {
     const std::pair<float, const char*> rows[] = {
         {0, "0 km/h"}, {10, "36 km/h"}, {13.9f, "50 km/h"}, {-4, "14 km/h"}};
     for (const auto& [speed, text] : rows) EXPECT_EQ(formatSpeed(speed), text) << speed;
+}
+
+// The texts are made again only when their figure changes: values of one figure must make one
+// text, at the halves where the rounding turns too.
+TEST(GuidanceTexts, ValuesOfOneFigureMakeOneText) {
+    struct Case {
+        const char* name;
+        float (*figure)(float);
+        std::string (*format)(float);
+        float from, to, step;
+    };
+    const Case cases[] = {
+        {"metres", distanceFigure, formatDistance, -2, 1010, 0.0625f},
+        {"metres at the halves", distanceFigure, formatDistance, 0.5f, 1000.5f, 1},
+        {"speeds", speedFigure, formatSpeed, -30, 30, 1 / 72.0f},
+        {"speeds at the halves", speedFigure, formatSpeed, 0.5f / 3.6f, 30, 1 / 3.6f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float last = c.from;
+        for (float v = c.from + c.step; v < c.to; v += c.step) {
+            for (const float w : {v, std::nextafter(v, -1e9f), std::nextafter(v, 1e9f)}) {
+                if (c.figure(w) == c.figure(last)) {
+                    ASSERT_EQ(c.format(w), c.format(last)) << last << " and " << w;
+                }
+            }
+            last = v;
+        }
+    }
 }
 
 // Level 2 under way with the bus in the player's hands; zones are laid out about the bus before

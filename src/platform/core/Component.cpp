@@ -96,8 +96,6 @@ bool detail::isKindOf(const Component& c, const void* kind, bool (*test)(const C
     return answer;
 }
 
-SceneObject& Component::object() const { return object_.get(); }
-
 std::string Component::describe() const {
     const SceneObject* o = object_.tryGet();
     return type_->name + " on '" + (o ? o->path() : std::string("(destroyed)")) + "'";

@@ -45,7 +45,7 @@ public:
     virtual void activated() {}
     virtual void deactivated() {}
 
-    SceneObject& object() const;
+    SceneObject& object() const { return object_.get(); }
     Ref<SceneObject> objectRef() const { return object_; }
     template <class T = Component>
     Ref<T> self() const {

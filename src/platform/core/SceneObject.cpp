@@ -103,22 +103,18 @@ Vec3 SceneObject::worldScale() const {
     return s;
 }
 
-Vec3 SceneObject::position() const {
-    if (!worldPositionKnown_) {
-        const SceneObject* p = parent_.tryGet();
-        worldPosition_ = p ? p->position() + p->rotation() * scaled(localPosition_, p->localScale_)
-                           : localPosition_;
-        worldPositionKnown_ = true;
-    }
+Vec3 SceneObject::composePosition() const {
+    const SceneObject* p = parent_.tryGet();
+    worldPosition_ =
+        p ? p->position() + p->rotation() * scaled(localPosition_, p->localScale_) : localPosition_;
+    worldPositionKnown_ = true;
     return worldPosition_;
 }
 
-Quat SceneObject::rotation() const {
-    if (!worldRotationKnown_) {
-        const SceneObject* p = parent_.tryGet();
-        worldRotation_ = p ? p->rotation() * localRotation_ : localRotation_;
-        worldRotationKnown_ = true;
-    }
+Quat SceneObject::composeRotation() const {
+    const SceneObject* p = parent_.tryGet();
+    worldRotation_ = p ? p->rotation() * localRotation_ : localRotation_;
+    worldRotationKnown_ = true;
     return worldRotation_;
 }
 

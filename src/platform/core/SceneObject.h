@@ -51,8 +51,9 @@ public:
     void setLocalPosition(Vec3 p);
     void setLocalRotation(Quat q);
     void setLocalScale(Vec3 s);
-    Vec3 position() const;
-    Quat rotation() const;
+    // Read inline while known: the every-frame hooks ask for poses many times a frame.
+    Vec3 position() const { return worldPositionKnown_ ? worldPosition_ : composePosition(); }
+    Quat rotation() const { return worldRotationKnown_ ? worldRotation_ : composeRotation(); }
     // The product of the local scales from this object up: what its shapes grow by.
     Vec3 worldScale() const;
     void setPosition(Vec3 p);
@@ -81,6 +82,8 @@ private:
     friend class World;
     friend void detail::watchTransform(SceneObject& o);
     void markTransformChanged();
+    Vec3 composePosition() const;
+    Quat composeRotation() const;
     std::uint32_t index_ = 0;
     std::uint32_t generation_ = 0;
     std::uint32_t transformVersion_ = 0;
