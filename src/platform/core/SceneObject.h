@@ -122,9 +122,9 @@ Ref<T> SceneObject::getComponent() const {
 
 template <class T>
 T& SceneObject::component() const {
-    Ref<T> r = getComponent<T>();
-    if (!r) throw MissingReference("no " + detail::typeNameOf(typeid(T)) + " on '" + path() + "'");
-    return r.get();
+    for (const Ref<Component>& c : components_)
+        if (T* found = detail::componentAs<T>(c.tryGet())) return *found;
+    throw MissingReference("no " + detail::typeNameOf(typeid(T)) + " on '" + path() + "'");
 }
 
 template <class T>
