@@ -195,73 +195,82 @@ std::vector<int> DriveMap::goalCells(const Footprint& goal) const {
 
 // --- Routes ---
 
-std::optional<Route> DriveMap::plan(Vec3 start, Vec3 heading, std::span<const Footprint> goals,
-                                    const SpeedLimits& limits) const {
-    const int startCell = cellOf(start.x, start.z);
-    if (startCell < 0 || clearance_.empty()) return std::nullopt;
-    const std::size_t n = clearance_.size();
-    std::vector<int> goalOf(n, -1);
-    std::vector<char> nearGoal(n, 0);  // where a bus may squeeze by to reach a zone
-    std::vector<std::vector<int>> cellsOf(goals.size());
-    bool anyGoal = false;
-    for (std::size_t g = 0; g < goals.size(); ++g) {
-        cellsOf[g] = goalCells(goals[g]);
-        for (int c : cellsOf[g])
-            if (goalOf[c] < 0) goalOf[c] = static_cast<int>(g);
-        for (int c : cellsIn(goals[g], busRadius_ + cell_)) nearGoal[c] = 1;
-        anyGoal = anyGoal || !cellsOf[g].empty();
+// The goals as cells: those of each goal the bus may end on, which goal a cell ends, and the
+// cells near a goal where a bus may squeeze by to reach it.
+struct DriveMap::Goals {
+    std::vector<std::vector<int>> cellsOf;
+    std::vector<int> goalOf;
+    std::vector<char> nearGoal;
+    bool any = false;
+};
+
+DriveMap::Goals DriveMap::goalsOf(std::span<const Footprint> goals) const {
+    Goals g;
+    g.goalOf.assign(clearance_.size(), -1);
+    g.nearGoal.assign(clearance_.size(), 0);
+    g.cellsOf.resize(goals.size());
+    for (std::size_t i = 0; i < goals.size(); ++i) {
+        g.cellsOf[i] = goalCells(goals[i]);
+        for (int c : g.cellsOf[i])
+            if (g.goalOf[c] < 0) g.goalOf[c] = static_cast<int>(i);
+        for (int c : cellsIn(goals[i], busRadius_ + cell_)) g.nearGoal[c] = 1;
+        g.any = g.any || !g.cellsOf[i].empty();
     }
-    if (!anyGoal) return std::nullopt;
+    return g;
+}
 
+float DriveMap::cellCost(int c, Vec3 start, Vec3 ahead, const Goals& goals) const {
+    const float room = clearance_[c];
+    const Vec3 p = centreOf(c % width_, c / width_);
+    const Vec3 fromStart{p.x - start.x, 0, p.z - start.z};
+    const float near = flatLength(fromStart);
+    float cost = 1 + kWallCost * std::clamp((busRadius_ + kPreferredRoom - room) / kPreferredRoom,
+                                            0.0f, 1.0f);
+    if (room < busRadius_) {
+        if (room <= 0 || (!goals.nearGoal[c] && near > kTightReach)) return kInf;
+        cost *= kTightCost;
+    }
+    if (near < kBehindReach && engine::dot(fromStart, ahead) < -cell_) cost *= kBehindCost;
+    if (!side_.empty())
+        cost *= side_[c] == kOffStreet ? kOffStreetCost : 1 + kLaneCost * laneOffset_[c];
+    return cost;
+}
+
+// Traffic keeps right: northbound on the east side of a street, eastbound on its south side.
+bool DriveMap::wrongSide(int c, int dx, int dz) const {
+    if (side_.empty()) return false;
+    switch (side_[c]) {
+        case kEastSide:
+            return dz < 0;
+        case kWestSide:
+            return dz > 0;
+        case kNorthSide:
+            return dx > 0;
+        case kSouthSide:
+            return dx < 0;
+        default:
+            return false;
+    }
+}
+
+// The search's estimate of the cost left: the straight way to the edge of the nearest goal.
+float DriveMap::costLeft(int c, std::span<const Footprint> goals, const Goals& g) const {
+    const Vec3 p = centreOf(c % width_, c / width_);
+    float best = kInf;
+    for (std::size_t i = 0; i < goals.size(); ++i) {
+        if (g.cellsOf[i].empty()) continue;
+        const Footprint& f = goals[i];
+        const float reach = std::sqrt(f.halfX * f.halfX + f.halfZ * f.halfZ) + busRadius_ + cell_;
+        best = std::min(best, std::max(0.0f, flatLength(p - f.centre) - reach));
+    }
+    return best;
+}
+
+int DriveMap::search(int startCell, Vec3 start, Vec3 heading, std::span<const Footprint> goals,
+                     const Goals& g, std::vector<int>& from) const {
     const Vec3 ahead = Vec3{heading.x, 0, heading.z}.normalized();
-    auto costOf = [&](int c) -> float {
-        const float room = clearance_[c];
-        const Vec3 p = centreOf(c % width_, c / width_);
-        const Vec3 fromStart{p.x - start.x, 0, p.z - start.z};
-        const float near = flatLength(fromStart);
-        float cost =
-            1 + kWallCost *
-                    std::clamp((busRadius_ + kPreferredRoom - room) / kPreferredRoom, 0.0f, 1.0f);
-        if (room < busRadius_) {
-            if (room <= 0 || (!nearGoal[c] && near > kTightReach)) return kInf;
-            cost *= kTightCost;
-        }
-        if (near < kBehindReach && engine::dot(fromStart, ahead) < -cell_) cost *= kBehindCost;
-        if (!side_.empty())
-            cost *= side_[c] == kOffStreet ? kOffStreetCost : 1 + kLaneCost * laneOffset_[c];
-        return cost;
-    };
-    // Traffic keeps right: northbound on the east side of a street, eastbound on its south side.
-    auto wrongSide = [&](int c, int dx, int dz) {
-        if (side_.empty()) return false;
-        switch (side_[c]) {
-            case kEastSide:
-                return dz < 0;
-            case kWestSide:
-                return dz > 0;
-            case kNorthSide:
-                return dx > 0;
-            case kSouthSide:
-                return dx < 0;
-            default:
-                return false;
-        }
-    };
-    auto heuristic = [&](int c) {
-        const Vec3 p = centreOf(c % width_, c / width_);
-        float best = kInf;
-        for (std::size_t g = 0; g < goals.size(); ++g) {
-            if (cellsOf[g].empty()) continue;
-            const Footprint& f = goals[g];
-            const float reach =
-                std::sqrt(f.halfX * f.halfX + f.halfZ * f.halfZ) + busRadius_ + cell_;
-            best = std::min(best, std::max(0.0f, flatLength(p - f.centre) - reach));
-        }
-        return best;
-    };
-
-    std::vector<float> cost(n, kInf);
-    std::vector<int> from(n, -1);
+    std::vector<float> cost(clearance_.size(), kInf);
+    from.assign(clearance_.size(), -1);
     struct Entry {
         float estimate, cost;
         int cell;
@@ -269,8 +278,7 @@ std::optional<Route> DriveMap::plan(Vec3 start, Vec3 heading, std::span<const Fo
     };
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
     cost[startCell] = 0;
-    open.push({heuristic(startCell), 0, startCell});
-    int reached = -1;
+    open.push({costLeft(startCell, goals, g), 0, startCell});
     static constexpr int kSteps[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
                                          {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
     while (!open.empty()) {
@@ -278,10 +286,7 @@ std::optional<Route> DriveMap::plan(Vec3 start, Vec3 heading, std::span<const Fo
         open.pop();
         const int c = e.cell;
         if (e.cost > cost[c]) continue;  // an outdated entry
-        if (goalOf[c] >= 0) {
-            reached = c;
-            break;
-        }
+        if (g.goalOf[c] >= 0) return c;
         const int cx = c % width_, cz = c / width_;
         for (const auto& s : kSteps) {
             const int nx = cx + s[0], nz = cz + s[1];
@@ -292,49 +297,54 @@ std::optional<Route> DriveMap::plan(Vec3 start, Vec3 heading, std::span<const Fo
             if (diagonal &&
                 (clearance_[index(cx + s[0], cz)] <= 0 || clearance_[index(cx, cz + s[1])] <= 0))
                 continue;
-            float step = costOf(nc);
+            float step = cellCost(nc, start, ahead, g);
             if (step == kInf) continue;
             if (wrongSide(nc, s[0], s[1])) step *= kWrongSideCost;
-            const float g = cost[c] + step * cell_ * (diagonal ? kSqrt2 : 1.0f);
-            if (g < cost[nc]) {
-                cost[nc] = g;
+            const float gc = cost[c] + step * cell_ * (diagonal ? kSqrt2 : 1.0f);
+            if (gc < cost[nc]) {
+                cost[nc] = gc;
                 from[nc] = c;
-                open.push({g + heuristic(nc), g, nc});
+                open.push({gc + costLeft(nc, goals, g), gc, nc});
             }
         }
     }
-    if (reached < 0) return std::nullopt;
+    return -1;
+}
 
+Route DriveMap::traceBack(int reached, const std::vector<int>& from, Vec3 start) const {
     Route route;
-    route.goal = goalOf[reached];
     for (int c = reached; c >= 0; c = from[c])
         route.points.push_back(centreOf(c % width_, c / width_));
     std::reverse(route.points.begin(), route.points.end());
     route.points.front() = {start.x, 0, start.z};
-    // On into the zone, to the cell of it nearest its middle, where a bus stops.
-    const Footprint& goal = goals[route.goal];
+    return route;
+}
+
+// On into the zone, to the cell of it nearest its middle, where a bus stops, when the way there
+// is open.
+void DriveMap::extendIntoZone(Route& route, int reached, const Footprint& goal,
+                              const std::vector<int>& cells) const {
     int best = reached;
-    for (int c : cellsOf[route.goal]) {
+    for (int c : cells) {
         const Vec3 p = centreOf(c % width_, c / width_);
         const Vec3 q = centreOf(best % width_, best / width_);
         if (flatLength(p - goal.centre) < flatLength(q - goal.centre)) best = c;
     }
-    if (best != reached) {
-        const Vec3 a = route.points.back(), b = centreOf(best % width_, best / width_);
-        const int steps = static_cast<int>(std::ceil(flatLength(b - a) / (cell_ * 0.5f)));
-        bool clear = true;
-        for (int i = 1; i <= steps && clear; ++i) {
-            const Vec3 p = a + (b - a) * (static_cast<float>(i) / static_cast<float>(steps));
-            clear = clearance(p.x, p.z) > 0;
-        }
-        if (clear)
-            for (int i = 1; i <= steps; ++i)
-                if (i % 2 == 0 || i == steps)
-                    route.points.push_back(
-                        a + (b - a) * (static_cast<float>(i) / static_cast<float>(steps)));
+    if (best == reached) return;
+    const Vec3 a = route.points.back(), b = centreOf(best % width_, best / width_);
+    const int steps = static_cast<int>(std::ceil(flatLength(b - a) / (cell_ * 0.5f)));
+    for (int i = 1; i <= steps; ++i) {
+        const Vec3 p = a + (b - a) * (static_cast<float>(i) / static_cast<float>(steps));
+        if (clearance(p.x, p.z) <= 0) return;
     }
+    for (int i = 1; i <= steps; ++i)
+        if (i % 2 == 0 || i == steps)
+            route.points.push_back(a +
+                                   (b - a) * (static_cast<float>(i) / static_cast<float>(steps)));
+}
 
-    // Smooth the cells' staircase, keeping each point where the bus still has its room.
+// Smooths the cells' staircase, keeping each point where the bus still has its room.
+void DriveMap::smooth(Route& route) const {
     for (int pass = 0; pass < 4; ++pass)
         for (std::size_t i = 1; i + 1 < route.points.size(); ++i) {
             const Vec3 p = route.points[i];
@@ -342,6 +352,21 @@ std::optional<Route> DriveMap::plan(Vec3 start, Vec3 heading, std::span<const Fo
             if (clearance(q.x, q.z) >= std::min(busRadius_, clearance(p.x, p.z)))
                 route.points[i] = q;
         }
+}
+
+std::optional<Route> DriveMap::plan(Vec3 start, Vec3 heading, std::span<const Footprint> goals,
+                                    const SpeedLimits& limits) const {
+    const int startCell = cellOf(start.x, start.z);
+    if (startCell < 0 || clearance_.empty()) return std::nullopt;
+    const Goals g = goalsOf(goals);
+    if (!g.any) return std::nullopt;
+    std::vector<int> from;
+    const int reached = search(startCell, start, heading, goals, g, from);
+    if (reached < 0) return std::nullopt;
+    Route route = traceBack(reached, from, start);
+    route.goal = g.goalOf[reached];
+    extendIntoZone(route, reached, goals[route.goal], g.cellsOf[route.goal]);
+    smooth(route);
     route.along.resize(route.points.size());
     for (std::size_t i = 1; i < route.points.size(); ++i)
         route.along[i] = route.along[i - 1] + flatLength(route.points[i] - route.points[i - 1]);

@@ -46,11 +46,11 @@ struct Route {
 
 // How the bus takes corners and ends a route.
 struct SpeedLimits {
-    float top = 12;         // m/s on a straight street
-    float slowest = 3;      // m/s in the tightest turn
-    float sideways = 3;     // m/s²: the pull across the bus a turn may ask for, below its most
-    float braking = 2.5f;   // m/s²: the slowing the profile plans with
-    float endSpeed = 0;     // m/s at the end: 0 to stop there
+    float top = 12;        // m/s on a straight street
+    float slowest = 3;     // m/s in the tightest turn
+    float sideways = 3;    // m/s²: the pull across the bus a turn may ask for, below its most
+    float braking = 2.5f;  // m/s²: the slowing the profile plans with
+    float endSpeed = 0;    // m/s at the end: 0 to stop there
 };
 
 class DriveMap {
@@ -86,6 +86,24 @@ private:
     std::vector<int> cellsIn(const Footprint& f, float margin) const;
     // Cells of the goal the bus can stand on, looser the fewer there are.
     std::vector<int> goalCells(const Footprint& goal) const;
+
+    // The steps of plan(), in its order: the goals' cells; a search over the cells, each at its
+    // cost, for the cheapest way to one of them; the way traced back from the goal reached and
+    // taken on into the zone; the cells' staircase smoothed; then the speeds (shapeSpeeds).
+    struct Goals;
+    Goals goalsOf(std::span<const Footprint> goals) const;
+    // What a metre through cell `c` costs: more near walls, short of room, behind the bus near
+    // its start, off the streets and off the middle of a lane; infinite where it cannot go.
+    float cellCost(int c, engine::Vec3 start, engine::Vec3 ahead, const Goals& goals) const;
+    bool wrongSide(int c, int dx, int dz) const;
+    float costLeft(int c, std::span<const Footprint> goals, const Goals& g) const;
+    // The goal cell reached, -1 when none; `from` holds the way back from it.
+    int search(int startCell, engine::Vec3 start, engine::Vec3 heading,
+               std::span<const Footprint> goals, const Goals& g, std::vector<int>& from) const;
+    Route traceBack(int reached, const std::vector<int>& from, engine::Vec3 start) const;
+    void extendIntoZone(Route& route, int reached, const Footprint& goal,
+                        const std::vector<int>& cells) const;
+    void smooth(Route& route) const;
 
     float minX_ = 0, minZ_ = 0, cell_ = 1, busRadius_ = 1;
     int width_ = 0, depth_ = 0;
