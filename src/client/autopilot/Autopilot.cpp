@@ -1,6 +1,6 @@
 // The autopilot's service and its frame: each frame it looks for a new scene, then hands the
-// frame to its concerns in turn (reports, menus, driving). The concerns live in files of their
-// own, sharing client/autopilot/detail/AutopilotPlay.h.
+// frame to the parts of its play in turn (reports, menus, driving). The parts keep their own
+// state and live in files of their own, sharing client/autopilot/detail/AutopilotPlay.h.
 //
 // Index of this file
 // [SECTION] The frame
@@ -28,9 +28,9 @@ using engine::SceneObject;
 
 void Autopilot::Play::frame() {
     const engine::World& w = engine::world();
-    clock += w.timeScale() > 0 ? w.time().deltaTime : w.time().realDeltaTime;
+    headway.clock += w.timeScale() > 0 ? w.time().deltaTime : w.time().realDeltaTime;
     if (!scanned) scan();
-    if (clickPause > 0) --clickPause;
+    if (menus.clickPause > 0) --menus.clickPause;
 
     GameManager* gm = GameManager::Instance.tryGet();
     if (gm && !gm->hasStarted()) gm = nullptr;
@@ -45,16 +45,18 @@ void Autopilot::Play::frame() {
             pilot.finish(Outcome::Won, {});
             return;
         }
-        if (alive(gm->SuccessPanel) && !won) wonLevel(gm->lvl);
+        if (alive(gm->SuccessPanel) && !objectives.won) wonLevel(gm->lvl);
     }
     // An ad opened in this frame; the game stands still under it from the next frame on.
     const bool covered = static_cast<bool>(engine::fullScreenAd());
-    if (clickPause == 0 && !covered &&
-        (click(Role::CloseInstruction) || click(Role::Next) || click(Role::Play) || clickLevel() ||
-         click(Role::SkipCutScene)))
+    if (menus.clickPause == 0 && !covered &&
+        (menus.click(Role::CloseInstruction, headway) || menus.click(Role::Next, headway) ||
+         menus.click(Role::Play, headway) || menus.clickLevel(headway) ||
+         menus.click(Role::SkipCutScene, headway)))
         return;
-    if (gm && GameManager::isMissionLevel(gm->lvl) && !won) drive(*gm, covered);
-    if (clock - lastHeadway > kStuckAfter) pilot.finish(Outcome::Stuck, stuckReport(gm));
+    if (gm && GameManager::isMissionLevel(gm->lvl) && !objectives.won)
+        driving.drive(pilot, *gm, covered, objectives, headway);
+    if (headway.stuck()) pilot.finish(Outcome::Stuck, stuckReport(gm));
 }
 
 // --- The service ---

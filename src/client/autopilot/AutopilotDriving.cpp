@@ -116,7 +116,7 @@ std::shared_ptr<const DriveMap> Autopilot::MapCache::get(std::vector<Footprint> 
 }
 
 // Made again only when a solid has been shown or hidden since.
-void Autopilot::Play::makeMap(const Footprint& busFoot) {
+void Autopilot::Play::Driving::makeMap(Autopilot& pilot, const Footprint& busFoot) {
     std::vector<char> shown(solids.size());
     for (std::size_t i = 0; i < solids.size(); ++i) {
         const engine::Collider* c = solids[i].tryGet();
@@ -144,7 +144,7 @@ void Autopilot::Play::makeMap(const Footprint& busFoot) {
 
 // --- Street life ahead ---
 
-float Autopilot::Play::streetRoom(const BusState& state, const Footprint& busFoot) const {
+float Autopilot::Play::Driving::streetRoom(const BusState& state, const Footprint& busFoot) const {
     const StreetLife* life = streetLife.tryGet();
     if (!life || !follower) return kNoLimit;
     const Route& route = follower->route();
@@ -169,7 +169,8 @@ float Autopilot::Play::streetRoom(const BusState& state, const Footprint& busFoo
     return room;
 }
 
-float Autopilot::Play::streetSpeedCap(const BusState& state, const Footprint& busFoot) {
+float Autopilot::Play::Driving::streetSpeedCap(const BusState& state, const Footprint& busFoot,
+                                               double clock) {
     if (clock < streetIgnoredUntil) return kNoLimit;
     const float room = streetRoom(state, busFoot);
     const float cap = room == kNoLimit
@@ -190,26 +191,38 @@ float Autopilot::Play::streetSpeedCap(const BusState& state, const Footprint& bu
 
 // --- Holding and driving ---
 
-std::string Autopilot::Play::holdOf(const engine::Rigidbody& rb, bool covered) const {
+void Autopilot::Play::Driving::forgetRoute() {
+    map.reset();
+    follower.reset();
+    target = -1;
+}
+
+std::string Autopilot::Play::Driving::holdOf(const engine::Rigidbody& rb, bool covered,
+                                             const Objectives& objectives) const {
     if (engine::world().timeScale() <= 0) return "the game is stopped";
     if (covered) return "an ad covers the screen";
     if (!engine::DrivingControls::shown()) return "the driving controls are hidden";
     if (rb.isKinematic) return "the bus is frozen";
     // The game brakes the bus in its zones; braked anywhere else (something else set off a
     // zone's brake), a player drives on, however slowly.
-    if (rb.drag >= 2 && inZone) return "the bus is braked";
-    for (const Ref<CutScene>& r : cutScenes)
+    if (rb.drag >= 2 && objectives.inZone) return "the bus is braked";
+    for (const Ref<CutScene>& r : objectives.cutScenes)
         if (const CutScene* cs = r.tryGet();
             cs && cs->isActiveAndEnabled() && alive(cs->cutSceneCamera))
             return "a cut scene is running";
-    for (const ObjectiveZone& z : zones)
+    for (const ObjectiveZone& z : objectives.zones)
         if (z.kind == ZoneKind::Boarding && z.visited && alive(z.object))
             return "students are boarding";
     return {};
 }
 
-void Autopilot::Play::drive(GameManager& gm, bool covered) {
-    if (controller != gm.self<GameManager>() || level != gm.lvl) collectZones(gm);
+void Autopilot::Play::Driving::drive(Autopilot& pilot, GameManager& gm, bool covered,
+                                     Objectives& objectives, Headway& headway) {
+    std::string& holding = headway.holding;
+    if (!objectives.isOf(gm)) {
+        objectives.collect(gm, holding);
+        forgetRoute();
+    }
     const Ref<SceneObject> busRef = findPlayerBus();
     const SceneObject* driven = busRef.tryGet();
     const engine::Rigidbody* rb =
@@ -223,26 +236,26 @@ void Autopilot::Play::drive(GameManager& gm, bool covered) {
     if (busRef != bus) {
         bus = busRef;
         follower.reset();
-        headway();
+        headway.made();
     }
-    if (std::vector<int> now = openZones(busFoot); now != open) {
-        open = std::move(now);
+    if (std::vector<int> now = objectives.openZones(busFoot); now != objectives.open) {
+        objectives.open = std::move(now);
         follower.reset();
         target = -1;
         best = std::numeric_limits<float>::infinity();
-        headway();
+        headway.made();
     }
-    holding = holdOf(*rb, covered);
-    if (holding.empty() && open.empty()) holding = "no objective is open";
+    holding = holdOf(*rb, covered, objectives);
+    if (holding.empty() && objectives.open.empty()) holding = "no objective is open";
     if (holding.empty() && (!follower || follower->backedOff() || follower->offRoute() > kOffRoute))
-        plan(*driven, busFoot);
+        plan(pilot, *driven, busFoot, objectives, holding);
     if (!holding.empty() || !follower) {
         engine::input().setDriving({});
         return;
     }
     const BusState state{driven->position(), driven->forward(),
                          engine::dot(rb->velocity(), driven->forward())};
-    follower->setSpeedCap(streetSpeedCap(state, busFoot));
+    follower->setSpeedCap(streetSpeedCap(state, busFoot, headway.clock));
     engine::DrivingAxes axes = follower->drive(state, engine::world().time().deltaTime);
     // The player's sensitivity scales the steering; the autopilot turns the wheel it means to.
     axes.steer =
@@ -255,19 +268,22 @@ void Autopilot::Play::drive(GameManager& gm, bool covered) {
     }
     if (follower->remaining() < best - kHeadway) {
         best = follower->remaining();
-        headway();
+        headway.made();
     }
 }
 
-void Autopilot::Play::plan(const SceneObject& driven, const Footprint& busFoot) {
+void Autopilot::Play::Driving::plan(Autopilot& pilot, const SceneObject& driven,
+                                    const Footprint& busFoot, const Objectives& objectives,
+                                    std::string& holding) {
     follower.reset();
     const double now = engine::world().time().gameTime;
     if (now < replanAt) {
         holding = kNoRoute;
         return;
     }
-    makeMap(busFoot);
-    const std::vector<int> candidates = nextObjectives(zones, open);
+    makeMap(pilot, busFoot);
+    const std::vector<ObjectiveZone>& zones = objectives.zones;
+    const std::vector<int> candidates = nextObjectives(zones, objectives.open);
     std::vector<Footprint> goals;
     goals.reserve(candidates.size());
     for (int i : candidates) goals.push_back(groundBox(*zones[i].trigger));

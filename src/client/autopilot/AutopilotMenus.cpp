@@ -38,23 +38,23 @@ void Autopilot::Play::scan() {
             for (const Ref<engine::Component>& ref : o.components()) {
                 engine::Component* c = ref.tryGet();
                 if (auto* b = dynamic_cast<engine::Button*>(c)) {
-                    if (auto role = roleOf(*b))
-                        buttons.push_back({b->self<engine::Button>(), *role});
+                    if (auto role = Menus::roleOf(*b))
+                        menus.buttons.push_back({b->self<engine::Button>(), *role});
                 } else if (auto* col = dynamic_cast<engine::Collider*>(c); col && !col->isTrigger) {
-                    solids.push_back(col->self<engine::Collider>());
+                    driving.solids.push_back(col->self<engine::Collider>());
                 } else if (auto* cl = dynamic_cast<CLManager*>(c)) {
-                    levelSelection = cl->self<CLManager>();
+                    menus.levelSelection = cl->self<CLManager>();
                 } else if (auto* grid = dynamic_cast<StreetGrid*>(c)) {
-                    districts.push_back(grid->self<StreetGrid>());
+                    driving.districts.push_back(grid->self<StreetGrid>());
                 } else if (auto* life = dynamic_cast<StreetLife*>(c)) {
-                    streetLife = life->self<StreetLife>();
+                    driving.streetLife = life->self<StreetLife>();
                 }
             }
         });
     }
 }
 
-std::optional<Role> Autopilot::Play::roleOf(const engine::Button& b) {
+std::optional<Role> Autopilot::Play::Menus::roleOf(const engine::Button& b) {
     struct Binding {
         const char* type;
         const char* op;
@@ -74,30 +74,30 @@ std::optional<Role> Autopilot::Play::roleOf(const engine::Button& b) {
 
 // A click moves the game on, unless it is the same click again: a button that does nothing
 // leaves the autopilot stuck.
-bool Autopilot::Play::press(engine::Button& b) {
+bool Autopilot::Play::Menus::press(engine::Button& b, Headway& headway) {
     b.click();
     clickPause = kClickPause;
-    if (lastClicked != b.self<engine::Button>()) headway();
+    if (lastClicked != b.self<engine::Button>()) headway.made();
     lastClicked = b.self<engine::Button>();
     engine::input().setDriving({});
     return true;
 }
 
-bool Autopilot::Play::click(Role role, int argument) {
+bool Autopilot::Play::Menus::click(Role role, Headway& headway, int argument) {
     for (const Clickable& c : buttons) {
         engine::Button* b = c.button.tryGet();
         if (c.role != role || !b || !b->acceptsClicks()) continue;
         if (argument >= 0 && b->intArgument != argument) continue;
-        return press(*b);
+        return press(*b, headway);
     }
     return false;
 }
 
 // The highest level the selection screen shows open.
-bool Autopilot::Play::clickLevel() {
+bool Autopilot::Play::Menus::clickLevel(Headway& headway) {
     const CLManager* cl = levelSelection.tryGet();
     if (!cl || !cl->hasStarted()) return false;
-    return click(Role::LevelSelect, std::min(GameManager::kLevelCount, cl->levelID + 1));
+    return click(Role::LevelSelect, headway, std::min(GameManager::kLevelCount, cl->levelID + 1));
 }
 
 }  // namespace client

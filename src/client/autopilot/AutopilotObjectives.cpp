@@ -37,15 +37,16 @@ bool alive(const Ref<SceneObject>& r) {
 
 // --- The level's zones ---
 
-void Autopilot::Play::collectZones(GameManager& gm) {
+bool Autopilot::Play::Objectives::isOf(const GameManager& gm) const {
+    return controller == gm.self<GameManager>() && level == gm.lvl;
+}
+
+void Autopilot::Play::Objectives::collect(GameManager& gm, std::string& holding) {
     controller = gm.self<GameManager>();
     level = gm.lvl;
     zones.clear();
     cutScenes.clear();
     open.clear();
-    map.reset();
-    follower.reset();
-    target = -1;
     Ref<SceneObject> root;
     try {
         root = gm.levels[gm.lvl - 1];
@@ -66,8 +67,7 @@ void Autopilot::Play::collectZones(GameManager& gm) {
     }
 }
 
-// Also marks the zones the bus stands in as visited, and notes whether it stands in any.
-std::vector<int> Autopilot::Play::openZones(const Footprint& busFoot) {
+std::vector<int> Autopilot::Play::Objectives::openZones(const Footprint& busFoot) {
     return visitOpenZones(zones, busFoot, inZone);
 }
 

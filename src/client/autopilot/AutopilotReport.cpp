@@ -33,26 +33,29 @@ std::string position(Vec3 p) {
 // --- Reports of play ---
 
 void Autopilot::Play::wonLevel(int n) {
-    won = true;
+    objectives.won = true;
     pilot.levelsWon_.push_back(n);
     engine::log().info("autopilot: level " + std::to_string(n) + " won");
     engine::input().setDriving({});
-    headway();
+    headway.made();
 }
 
 std::string Autopilot::Play::where() const {
+    const std::vector<ObjectiveZone>& zones = objectives.zones;
+    const std::vector<int>& open = objectives.open;
+    const int target = driving.target;
     std::string s;
     if (target >= 0 && target < static_cast<int>(zones.size())) {
         s += " on the way to '" + zones[target].path + "' (" + describe(zones[target].kind) + ")";
     } else if (!open.empty()) {
         s += " with '" + zones[open.front()].path + "' (" + describe(zones[open.front()].kind) +
              ") open";
-    } else if (controller) {
+    } else if (objectives.controller) {
         s += " with no objective open";
     }
-    if (const SceneObject* b = bus.tryGet())
+    if (const SceneObject* b = driving.bus.tryGet())
         s += "; the bus '" + b->path() + "' stands at " + position(b->position());
-    if (!holding.empty()) s += "; " + holding;
+    if (!headway.holding.empty()) s += "; " + headway.holding;
     return s;
 }
 
