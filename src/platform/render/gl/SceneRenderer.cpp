@@ -1034,6 +1034,9 @@ void SceneRenderer::draw(const std::vector<DrawItem>& items, const SceneView& vi
     auto put = [&](const Entry& e) { instances_[fill[groupOf(e)]++] = instanceOf(*e.item); };
     for (const Entry& e : solid_) put(e);
     for (const Entry& e : seeThrough_) put(e);
+    // The entries point at this picture's items (the ground among them): none outlives it.
+    solid_.clear();
+    seeThrough_.clear();
 
     // The shadow casters: solid shapes with a body, in or towards the sun from the map's box;
     // round ones on their coarse meshes. Their instances follow the picture's.
