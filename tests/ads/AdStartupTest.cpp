@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "GameKeys.h"
-#include "HouseFixture.h"
+#include "GameTypes.h"
 #include "ads/AdIds.h"
+#include "ads/AdManager.h"
+#include "platform/ads/HouseAdsFixture.h"
 #include "platform/core/detail/WorldBuild.h"
 #include "platform/ui/Button.h"
 
@@ -19,8 +21,15 @@ using engine::SceneObject;
 
 std::string id(std::string_view v) { return std::string(v); }
 
+// The house networks under the game's own ad manager.
 class AdStartup : public housetest::HouseAdTest {
 protected:
+    AdStartup() {
+        game::registerAllTypes();
+        AdManager::instance = {};
+    }
+    ~AdStartup() override { AdManager::instance = {}; }
+
     // The opening scene's ad manager, built as a scene load builds it, then one frame.
     AdManager& start(const engine::HouseAdSettings& settings = {}) {
         install(settings);
@@ -36,7 +45,7 @@ protected:
     }
     // Waits out a full-screen ad's countdown and closes it by its button.
     void closeAd(const std::string& panel, float closeAfter) {
-        frames(static_cast<int>(closeAfter * 60 + 0.5f));
+        frames(testsupport::framesIn(closeAfter));
         const Ref<SceneObject> close = overlay("Panels/" + panel + "/Close");
         ASSERT_TRUE(close);
         ASSERT_TRUE(clickOn(*close));

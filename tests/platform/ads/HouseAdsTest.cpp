@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "HouseFixture.h"
+#include "platform/ads/HouseAdsFixture.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -320,7 +320,7 @@ TEST_P(Panel, ClosesByItsButtonOnlyAfterItsCountdown) {
     const engine::Text& label = close->findChild("Label")->component<engine::Text>();
 
     EXPECT_FALSE(clickOn(*play)) << "the ad covers the menu";
-    const int countdown = static_cast<int>(c.closeAfter * 60 + 0.5f);
+    const int countdown = testsupport::framesIn(c.closeAfter);
     engine::scenes().loadScene("Opening");
     frames(1);
     EXPECT_TRUE(panel) << "a scene load leaves the ad on screen";
@@ -510,7 +510,7 @@ TEST_F(HouseAdTest, ARewardedVideoReportsWhetherItPlayedToItsEnd) {
         int framesBeforeClose;  // -1: no video ready
         engine::VideoResult want;
     };
-    const int whole = static_cast<int>(engine::HouseAds::kVideoCloseAfter * 60 + 0.5f);
+    const int whole = testsupport::framesIn(engine::HouseAds::kVideoCloseAfter);
     const Case cases[] = {
         {"closed at once", 0, engine::VideoResult::ClosedEarly},
         {"closed a frame before its end", whole - 1, engine::VideoResult::ClosedEarly},

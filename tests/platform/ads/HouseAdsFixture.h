@@ -1,7 +1,8 @@
 #pragma once
-// A world on house networks: every type registered, the log silenced, an in-memory preference
-// store, the URL service reset, a scene manager over tests/ads/scenes, and helpers to read the
-// networks' history and to click the overlay as a player's pointer would (1280 x 720 window).
+// A world on house networks: the log silenced, an in-memory preference store, the URL service
+// reset, a scene manager over the test folder's scenes/, and helpers to read the networks'
+// history and to click the overlay as a player's pointer would (1280 x 720 window). The game's
+// ad tests add the game's types and its ad manager on top.
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "GameTypes.h"
-#include "ads/AdManager.h"
 #include "platform/ads/HouseAds.h"
 #include "platform/app/App.h"
 #include "platform/content/SceneManager.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/HitTest.h"
 #include "platform/ui/RectLayout.h"
 #include "support/EngineTest.h"
+#include "support/Frames.h"
 
 namespace housetest {
 
@@ -28,13 +28,10 @@ inline constexpr int kWindowW = 1280, kWindowH = 720;
 class HouseAdTest : public testsupport::EngineTest {
 protected:
     HouseAdTest() {
-        game::registerAllTypes();
         engine::app().reset();
         engine::setPrefs(engine::PrefStore::inMemory());
-        AdManager::instance = {};
         w.addService<engine::SceneManager>(std::filesystem::path(SCHOOLBUS_TEST_DATA) / "scenes");
     }
-    ~HouseAdTest() override { AdManager::instance = {}; }
 
     engine::HouseAds& install(const engine::HouseAdSettings& settings = {}) {
         ads.emplace(settings);
@@ -49,9 +46,7 @@ protected:
         return s;
     }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) w.frame(1.0 / 60);
-    }
+    void frames(int n) { testsupport::runFrames(w, n); }
 
     // The history as text, optionally only the events of one action and kind.
     std::vector<std::string> history(const std::string& action = {},
@@ -85,7 +80,7 @@ protected:
     void closeShownAd() {
         const engine::HouseAdPanel* ad = engine::fullScreenAd().tryGet();
         if (!ad) return;
-        frames(static_cast<int>(ad->closeAfter * 60 + 0.5f));
+        frames(testsupport::framesIn(ad->closeAfter));
         ASSERT_TRUE(clickOn(ad->closeButton->object()));
         frames(1);
     }
