@@ -16,6 +16,7 @@
 #include "platform/core/Engine.h"
 #include "platform/prefs/PrefStore.h"
 #include "support/EngineTest.h"
+#include "support/Frames.h"
 #include "support/TestAdNetworks.h"
 
 namespace fronttest {
@@ -39,10 +40,8 @@ protected:
     }
     ~FrontendTest() override { AdManager::instance = {}; }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) w.frame(1.0 / 60);
-    }
-    void seconds(double s) { frames(static_cast<int>(s * 60 + 0.5)); }
+    void frames(int n) { testsupport::runFrames(w, n); }
+    void seconds(double s) { testsupport::runFor(w, s); }
     std::string scene() const { return engine::scenes().activeScene(); }
     int clicks(float volume) const {
         int n = 0;

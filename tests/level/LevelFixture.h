@@ -63,6 +63,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "support/EngineTest.h"
+#include "support/Frames.h"
 #include "support/TestAdNetworks.h"
 
 namespace leveltest {
@@ -70,7 +71,7 @@ namespace leveltest {
 using engine::Ref;
 using engine::SceneObject;
 
-inline constexpr double kFrame = 1.0 / 60;  // every test runs at this fixed frame time
+using testsupport::kFrame;  // every test runs at this fixed frame time
 
 // Handles to the objects of the built scene.
 struct LevelScene {

@@ -10,6 +10,7 @@
 #include "level/LevelFixture.h"
 #include "platform/core/detail/WorldBuild.h"
 #include "presentation/CutSceneMan.h"
+#include "support/Frames.h"
 #include "support/RowName.h"
 
 using namespace engine;
@@ -48,7 +49,7 @@ protected:
     // the "FadeOut" plays and the openings of the instruction panel, which the player closes at
     // once with its button.
     void run(double seconds) {
-        for (int i = 0, n = static_cast<int>(seconds * 60 + 0.5); i < n; ++i) {
+        for (int i = 0, n = testsupport::framesIn(seconds); i < n; ++i) {
             frame();
             watch();
             if (active(s.instructionPanel)) {

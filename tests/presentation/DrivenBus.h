@@ -19,10 +19,11 @@
 #include "platform/vehicle/DrivingControls.h"
 #include "platform/vehicle/VehicleController.h"
 #include "support/EngineTest.h"
+#include "support/Frames.h"
 
 namespace presentationtest {
 
-inline constexpr double kFrame = 1.0 / 60;
+using testsupport::kFrame;
 
 class DrivenBus : public testsupport::EngineTest {
 protected:
@@ -71,10 +72,8 @@ protected:
     }
     bool sounding(const std::string& clip) { return voiceOf(clip) != 0; }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) w.frame(kFrame);
-    }
-    void runFor(double seconds) { frames(static_cast<int>(seconds / kFrame + 0.5)); }
+    void frames(int n) { testsupport::runFrames(w, n); }
+    void runFor(double seconds) { testsupport::runFor(w, seconds); }
     void drive(float throttle, float steer = 0, float brake = 0) {
         engine::input().setDriving({throttle, brake, steer});
     }

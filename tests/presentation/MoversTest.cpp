@@ -17,6 +17,7 @@
 #include "presentation/WheelRotator.h"
 #include "presentation/carRotator.h"
 #include "support/EngineTest.h"
+#include "support/Frames.h"
 #include "support/Near.h"
 #include "support/RowName.h"
 
@@ -97,9 +98,7 @@ TEST_F(LevelMovers, SlideWithoutABodyLogsEveryFrame) {
 class Movers : public testsupport::EngineTest {
 protected:
     Movers() { game::registerAllTypes(); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) w.frame(leveltest::kFrame);
-    }
+    void frames(int n) { testsupport::runFrames(w, n); }
 };
 
 TEST_F(Movers, TurntableTurnsAtItsSpeedAboutItsOwnUp) {

@@ -22,6 +22,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshRenderer.h"
 #include "support/EngineTest.h"
+#include "support/Frames.h"
 #include "support/Near.h"
 #include "support/RowName.h"
 #include "town/StreetGrid.h"
@@ -33,7 +34,7 @@ using engine::Ref;
 using engine::SceneObject;
 using engine::Vec3;
 
-constexpr double kFrame = 1.0 / 60;
+using testsupport::kFrame;
 constexpr float kPitch = 74;  // the default 60 m block and 14 m street
 
 class StreetGridTest : public testsupport::EngineTest {
@@ -51,9 +52,7 @@ protected:
         }
         return *grid;
     }
-    void seconds(double s) {
-        for (int i = 0, n = static_cast<int>(std::lround(s / kFrame)); i < n; ++i) w.frame(kFrame);
-    }
+    void seconds(double s) { testsupport::runFor(w, s); }
     Ref<SceneObject> at(const std::string& path) const { return w.findPath("City/" + path); }
 
     Ref<SceneObject> city;

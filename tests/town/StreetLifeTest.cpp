@@ -34,6 +34,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Button.h"
 #include "support/EngineTest.h"
+#include "support/Frames.h"
 #include "town/Pedestrian.h"
 #include "town/StreetCar.h"
 #include "town/StreetGrid.h"
@@ -45,7 +46,7 @@ using namespace engine;
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60;
+using testsupport::kFrame;
 
 // --- Lights ---
 

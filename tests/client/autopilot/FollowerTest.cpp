@@ -19,6 +19,7 @@
 #include "platform/vehicle/DrivingControls.h"
 #include "platform/vehicle/VehicleController.h"
 #include "support/EngineTest.h"
+#include "support/Frames.h"
 #include "support/RowName.h"
 
 namespace {
@@ -32,7 +33,7 @@ using engine::Ref;
 using engine::SceneObject;
 using engine::Vec3;
 
-constexpr double kFrame = 1.0 / 60;
+using testsupport::kFrame;
 constexpr float kBusRadius = 1.75f;
 constexpr float kNever = std::numeric_limits<float>::infinity();
 

@@ -9,12 +9,13 @@
 #include "platform/core/Engine.h"
 #include "platform/ui/CanvasGroup.h"
 #include "support/EngineTest.h"
+#include "support/Frames.h"
 
 using namespace engine;
 
 namespace {
 
-constexpr double kDt = 1.0 / 60;
+using testsupport::kFrame;
 
 class AnimationTest : public testsupport::EngineTest {
 protected:
@@ -30,9 +31,7 @@ protected:
         anim = a.self<Animation>();
     }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) w.frame(kDt);
-    }
+    void frames(int n) { testsupport::runFrames(w, n); }
     float scale() const { return gauge->localScale().x; }
 
     Ref<SceneObject> gauge;
@@ -110,7 +109,7 @@ TEST_F(AnimationTest, ClipsStandStillWhileTimeStandsStill) {
     frames(300);
     EXPECT_EQ(gauge->localPosition(), p);
     EXPECT_TRUE(anim->IsPlaying("FuelPopCenter"));
-    EXPECT_NEAR(anim->clipTime("FuelPopCenter"), 5 * kDt, 1e-5);
+    EXPECT_NEAR(anim->clipTime("FuelPopCenter"), 5 * kFrame, 1e-5);
     setTimeScale(1);
     frames(10);
     EXPECT_EQ(gauge->localPosition(), (Vec3{0, 0, 0}));

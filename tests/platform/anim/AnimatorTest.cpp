@@ -13,6 +13,7 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
 #include "support/EngineTest.h"
+#include "support/Frames.h"
 
 using namespace engine;
 
@@ -106,19 +107,19 @@ TEST_F(AnimatorTest, FadeOutThenFadeInTakesTheOverlayFromClearToBlackAndBackOver
 TEST_F(AnimatorTest, AFadeStandsStillWhileTimeStandsStill) {
     Animator& a = fader(1, 1);
     a.play("Fade_Out");
-    for (int i = 0; i < 30; ++i) w.frame(1.0 / 60);
+    testsupport::runFrames(w, 30);
     const float halfway = group->alpha;
     EXPECT_NEAR(halfway, 0.5f, 1e-4);
 
     setTimeScale(0);  // the pause menu
-    for (int i = 0; i < 600; ++i) w.frame(1.0 / 60);
+    testsupport::runFrames(w, 600);
     EXPECT_EQ(group->alpha, halfway);
     EXPECT_NEAR(a.stateTime(), 0.5f, 1e-4);
 
     setTimeScale(1);
-    for (int i = 0; i < 29; ++i) w.frame(1.0 / 60);
+    testsupport::runFrames(w, 29);
     EXPECT_LT(group->alpha, 1);
-    w.frame(1.0 / 60);
+    w.frame(testsupport::kFrame);
     EXPECT_EQ(group->alpha, 1) << "the rest of the fade takes the rest of its length";
 }
 
@@ -132,17 +133,17 @@ TEST_F(AnimatorTest, WithoutACanvasGroupTheStatesDriveThePictureColour) {
     a.alphaFrom = {0};
     a.alphaTo = {1};
     a.play("Fade_Out");
-    for (int i = 0; i < 15; ++i) w.frame(1.0 / 60);
+    testsupport::runFrames(w, 15);
     EXPECT_NEAR(image.color.a, 0.5f, 1e-4);
     EXPECT_EQ(image.color.r, 0);
-    for (int i = 0; i < 15; ++i) w.frame(1.0 / 60);
+    testsupport::runFrames(w, 15);
     EXPECT_EQ(image.color.a, 1);
 }
 
 TEST_F(AnimatorTest, TheDefaultStatePlaysOnStartUnlessAStateWasPlayedBefore) {
     Animator& a = fader(1, 1);
     a.defaultState = "Fade_In";
-    w.frame(1.0 / 60);
+    w.frame(testsupport::kFrame);
     EXPECT_EQ(a.currentState(), "Fade_In");
 
     Ref<SceneObject> other = w.createObject("Other");
@@ -150,17 +151,17 @@ TEST_F(AnimatorTest, TheDefaultStatePlaysOnStartUnlessAStateWasPlayedBefore) {
     b->states = {"Idle", "Fade_Out"};
     b->defaultState = "Idle";
     b->play("Fade_Out");  // by a component that started first
-    w.frame(1.0 / 60);
+    w.frame(testsupport::kFrame);
     EXPECT_EQ(b->currentState(), "Fade_Out");
 }
 
 TEST_F(AnimatorTest, TheFadeOutTriggerPlaysItsStateFromTheStart) {
     Animator& a = fader(1, 1);
-    w.frame(1.0 / 60);
+    w.frame(testsupport::kFrame);
     a.setTrigger("FadeOut");
     EXPECT_EQ(a.currentState(), "Dark");
     EXPECT_TRUE(a.hasTrigger("FadeOut"));
-    for (int i = 0; i < 15; ++i) w.frame(1.0 / 60);
+    testsupport::runFrames(w, 15);
     EXPECT_NEAR(group->alpha, 0.5f, 1e-4);
     a.setTrigger("FadeOut");
     EXPECT_EQ(a.stateTime(), 0) << "a trigger set again restarts the state";
@@ -171,7 +172,7 @@ TEST_F(AnimatorTest, TheFadeOutTriggerPlaysItsStateFromTheStart) {
 TEST_F(AnimatorTest, AnUnknownStateOrTriggerIsLoggedAndTheCurrentStateGoesOn) {
     Animator& a = fader(1, 1);
     a.play("Fade_Out");
-    for (int i = 0; i < 30; ++i) w.frame(1.0 / 60);
+    testsupport::runFrames(w, 30);
 
     a.play("Fade_Up");
     EXPECT_TRUE(log().contains("Animator on 'Fader': no state 'Fade_Up' to play"));
@@ -181,7 +182,7 @@ TEST_F(AnimatorTest, AnUnknownStateOrTriggerIsLoggedAndTheCurrentStateGoesOn) {
     EXPECT_TRUE(a.hasTrigger("Flash"));
 
     EXPECT_EQ(a.currentState(), "Fade_Out");
-    for (int i = 0; i < 30; ++i) w.frame(1.0 / 60);
+    testsupport::runFrames(w, 30);
     EXPECT_EQ(group->alpha, 1);
 }
 

@@ -13,12 +13,13 @@
 #include "platform/audio/Mixer.h"
 #include "platform/core/Engine.h"
 #include "support/EngineTest.h"
+#include "support/Frames.h"
 
 using namespace engine;
 
 namespace {
 
-constexpr double kDt = 1.0 / 60;
+using testsupport::kFrame;
 
 class AudioTest : public testsupport::EngineTest {
 protected:
@@ -54,7 +55,7 @@ TEST_F(AudioTest, OneShotsAreRecordedWithTheirVolume) {
     };
     Ref<SceneObject> parent = w.createObject("Canvas");
     AudioSource& s = source("MainMenu", parent);
-    for (int i = 0; i < 30; ++i) w.frame(kDt);
+    testsupport::runFrames(w, 30);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         mixer().plays.clear();
@@ -90,13 +91,13 @@ TEST_F(AudioTest, ASourceThatMayNotPlayPlaysNothing) {
         s.loop = true;
         s.playOnStart = true;
         r.silence(s, *parent);
-        for (int i = 0; i < 5; ++i) w.frame(kDt);
+        testsupport::runFrames(w, 5);
         s.play();
         s.playOneShot(AudioClip{"ButtonClick"}, 1);
         EXPECT_TRUE(mixer().plays.empty());
         EXPECT_FALSE(s.isPlaying());
         engine::destroy(parent);
-        w.frame(kDt);
+        w.frame(kFrame);
     }
 }
 
@@ -107,13 +108,13 @@ TEST_F(AudioTest, AMusicTrackSwitchedOffStopsAndSwitchedOnStartsAgain) {
     music.playOnStart = true;
     music.volume = 0.6f;
     EXPECT_TRUE(mixer().plays.empty()) << "nothing before the source starts";
-    w.frame(kDt);
+    w.frame(kFrame);
     ASSERT_EQ(mixer().plays.size(), 1u);
     EXPECT_EQ(mixer().plays[0].clip, "Theme");
     EXPECT_TRUE(mixer().plays[0].loop);
     EXPECT_FLOAT_EQ(mixer().plays[0].volume, 0.6f);
     EXPECT_TRUE(music.isPlaying());
-    for (int i = 0; i < 10; ++i) w.frame(kDt);
+    testsupport::runFrames(w, 10);
     EXPECT_EQ(mixer().plays.size(), 1u) << "played once, not every frame";
 
     music.setEnabled(false);  // the menu's music switch
@@ -136,7 +137,7 @@ TEST_F(AudioTest, AMusicTrackSwitchedOffStopsAndSwitchedOnStartsAgain) {
 TEST_F(AudioTest, AStoppedTrackStaysStoppedWhenItsObjectComesBack) {
     AudioSource& s = source("Horn");
     s.clip = AudioClip{"Horn"};
-    w.frame(kDt);
+    w.frame(kFrame);
     EXPECT_TRUE(mixer().plays.empty()) << "no play on start unless asked";
     s.play();
     s.play();  // from its start again
@@ -173,7 +174,7 @@ TEST_F(AudioTest, MusicAndEffectsHaveVolumesOfTheirOwnThatReachEveryMixer) {
     music.loop = true;
     music.music = true;
     AudioSource& menu = source("Menu");
-    w.frame(kDt);
+    w.frame(kFrame);
     music.play();
     menu.playOneShot({"click"}, 0.5f);
     ASSERT_EQ(mixer().plays.size(), 2u);
@@ -246,7 +247,7 @@ TEST_F(AudioTest, ClipsAndSettingsAreSetByNameAsScenesSetThem) {
     type.findField("clip")->set(s, Value{AssetValue{"audio", "Theme"}});
     type.findField("playOnStart")->set(s, Value{true});
     type.findField("volume")->set(s, Value{0.3f});
-    w.frame(kDt);
+    w.frame(kFrame);
     ASSERT_EQ(mixer().plays.size(), 1u);
     EXPECT_EQ(mixer().plays[0].clip, "Theme");
     EXPECT_FLOAT_EQ(mixer().plays[0].volume, 0.3f);

@@ -16,6 +16,7 @@
 #include "platform/core/Engine.h"
 #include "platform/ui/Sprite.h"
 #include "support/EngineTest.h"
+#include "support/Frames.h"
 
 namespace contenttest {
 
@@ -144,9 +145,7 @@ protected:
     }
     ~SceneTest() override { actions().clear(); }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) w.frame(1.0 / 60);
-    }
+    void frames(int n) { testsupport::runFrames(w, n); }
     // The first Actor on the object at `path`; fails the test when there is none.
     Actor& actorAt(const std::string& path) {
         engine::Ref<engine::SceneObject> o = w.findPath(path);

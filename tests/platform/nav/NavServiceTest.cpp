@@ -14,12 +14,13 @@
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/nav/RecastNavigation.h"
 #include "support/EngineTest.h"
+#include "support/Frames.h"
 #include "support/TempDir.h"
 
 namespace engine {
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
+using testsupport::kFrame;
 constexpr float kStep = 1.0f / 60.0f;
 // How close, along the ground, an agent that has arrived stands to its destination.
 constexpr float kArrived = 0.05f;
@@ -69,9 +70,7 @@ protected:
         return o->addComponent<NavMeshAgent>().get();
     }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) w.frame(kFrame);
-    }
+    void frames(int n) { testsupport::runFrames(w, n); }
 
     // Runs frames until the agent has stopped at `destination`; `eachFrame` sees the agent's
     // position before and after every frame. Returns the frames it took, or -1 past `maxFrames`.

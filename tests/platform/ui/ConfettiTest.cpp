@@ -5,6 +5,7 @@
 
 #include "platform/ui/Confetti.h"
 #include "support/EngineTest.h"
+#include "support/Frames.h"
 
 namespace {
 
@@ -19,9 +20,7 @@ protected:
         confetti->colours.push_back({1, 0, 0, 1});
         confetti->colours.push_back({0, 0, 1, 1});
     }
-    void runFor(double seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) w.frame(1.0 / 60);
-    }
+    void runFor(double seconds) { testsupport::runFor(w, seconds); }
     engine::Ref<engine::SceneObject> holder;
     engine::Ref<Confetti> confetti;
 };

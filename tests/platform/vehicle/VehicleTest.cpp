@@ -19,6 +19,7 @@
 #include "platform/vehicle/DrivingControls.h"
 #include "platform/vehicle/VehicleController.h"
 #include "support/EngineTest.h"
+#include "support/Frames.h"
 #include "support/RowName.h"
 
 namespace vehicletest {
@@ -39,7 +40,7 @@ using engine::World;
 using physicstest::triggerEntries;
 using physicstest::TriggerLog;
 
-constexpr double kFrame = 1.0 / 60;
+using testsupport::kFrame;
 
 Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
 
@@ -89,9 +90,7 @@ public:
     void drive(float throttle, float steer = 0, float brake = 0) {
         engine::input().setDriving({throttle, brake, steer});
     }
-    void seconds(double s) {
-        for (int i = 0, n = static_cast<int>(std::lround(s / kFrame)); i < n; ++i) w.frame(kFrame);
-    }
+    void seconds(double s) { testsupport::runFor(w, s); }
 
     World& w;
     Ref<SceneObject> controls;
