@@ -16,6 +16,7 @@ using replay::TrackPoint;
 // One point each kTrackSeconds: 20 points north at 10 m/s, 12 standing still, then 10 east.
 std::vector<TrackPoint> track() {
     std::vector<TrackPoint> t;
+    t.reserve(42);
     const float step = static_cast<float>(10 * replay::kTrackSeconds);
     for (int i = 0; i < 20; ++i) t.push_back({0, 0, step * static_cast<float>(i), 350});
     for (int i = 0; i < 12; ++i) t.push_back(t.back());

@@ -43,6 +43,7 @@ GameRun runGame(const std::vector<std::string>& args, const std::string& input,
                 unsetenv(name.c_str());
         }
         std::vector<char*> pointers;
+        pointers.reserve(argv.size() + 1);
         for (std::string& a : argv) pointers.push_back(a.data());
         pointers.push_back(nullptr);
         execv(SCHOOLBUS_BINARY, pointers.data());

@@ -35,7 +35,6 @@ using engine::SceneObject;
 using engine::Vec3;
 
 using testsupport::kFrame;
-constexpr float kPitch = 74;  // the default 60 m block and 14 m street
 
 class StreetGridTest : public testsupport::EngineTest {
 protected:

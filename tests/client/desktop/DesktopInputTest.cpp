@@ -127,8 +127,7 @@ TEST_F(DesktopInputTest, TheKeysDriveTheBus) {
         SCOPED_TRACE(c.name);
         DesktopInput keyboard;
         for (DrivingKey k : c.held) keyboard.drivingKey(k, true);
-        for (int i = 0; i < static_cast<int>(c.seconds * 20 + 0.5f); ++i)
-            keyboard.beginFrame(0.05f);
+        for (long i = 0; i < std::lround(c.seconds * 20); ++i) keyboard.beginFrame(0.05f);
         EXPECT_EQ(keyboard.device(), DrivingDevice::Keyboard);
         expectAxes(axes(), c.expected);
     }

@@ -359,6 +359,7 @@ TEST_F(BadSceneTest, ReportsEveryErrorOfAStepInFileOrder) {
     ]})");
     std::vector<engine::SceneError> errors = engine::SceneManager::validateFile(file);
     std::vector<std::string> locations;
+    locations.reserve(errors.size());
     for (const auto& e : errors) locations.push_back(e.location);
     EXPECT_THAT(locations,
                 ElementsAre("/objects/0/components/0/count", "/objects/0/components/0/speed",

@@ -268,7 +268,9 @@ TEST_F(Sequences, DueTogetherTheyResumeInStartOrderAndEndingOneKeepsTheOrder) {
         for (auto [name, wait, rounds] :
              {std::tuple{"seq.late", 0.25, 3}, std::tuple{"seq.early", 0.05, 1},
               std::tuple{"seq.middle", 0.15, 3}}) {
-            self.script = [=](Probe&) { return noteAfterWaits(name, wait, rounds); };
+            self.script = [name = name, wait = wait, rounds = rounds](Probe&) {
+                return noteAfterWaits(name, wait, rounds);
+            };
             self.startSequence("Script");
         }
     };

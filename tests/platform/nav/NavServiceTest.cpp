@@ -292,7 +292,7 @@ TEST_F(NavServiceTest, ADestinationChangedEveryFrameIsFollowed) {
     EXPECT_EQ(wrongWay, 0);
     EXPECT_EQ(tooFast, 0);
     EXPECT_NEAR(topSpeed, student.speed, 1e-3f);
-    EXPECT_NEAR(student.object().position().x, start.x + frameCount / 3 * student.speed * kStep,
+    EXPECT_NEAR(student.object().position().x, start.x + frameCount * student.speed * kStep / 3,
                 0.3f);
     EXPECT_NEAR(student.object().position().z, 1, 0.05f);
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,15 @@ namespace engine {
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
+
+// The bits of points, to hold two answers equal to the bit.
+std::vector<std::uint32_t> bitsOf(std::span<const Vec3> points) {
+    std::vector<std::uint32_t> bits;
+    bits.reserve(3 * points.size());
+    for (const Vec3& p : points)
+        for (float f : {p.x, p.y, p.z}) bits.push_back(std::bit_cast<std::uint32_t>(f));
+    return bits;
+}
 
 // A flat walkway with its top at y = 0, as the scene gives a sidewalk: a thin box.
 void addWalkway(NavMeshGeometry& geometry, float x0, float z0, float x1, float z1) {
@@ -116,7 +128,7 @@ TEST_F(NavTest, NearestPointFromAKeptPolygonIsTheSearchsAnswerBitForBit) {
             if (kept != before) ++searched;
             ASSERT_EQ(searchs.has_value(), kepts.has_value()) << "at step " << i;
             if (!searchs) continue;
-            ASSERT_EQ(std::memcmp(&*searchs, &*kepts, sizeof(Vec3)), 0)
+            ASSERT_EQ(bitsOf({&*searchs, 1}), bitsOf({&*kepts, 1}))
                 << "at step " << i << " height " << height;
         }
         EXPECT_LT(searched, 400) << "the walker searched at most steps: it keeps no polygon";
@@ -196,7 +208,7 @@ TEST_F(NavTest, TiledMeshIsTheSameOnAnyNumberOfBuildThreads) {
         NavPath b = second.findStraightPath(walk[0], walk[1], {1, 1, 1});
         ASSERT_EQ(a.status, NavPathStatus::Found);
         ASSERT_EQ(a.points.size(), b.points.size());
-        EXPECT_EQ(std::memcmp(a.points.data(), b.points.data(), a.points.size() * sizeof(Vec3)), 0);
+        EXPECT_EQ(bitsOf(a.points), bitsOf(b.points));
         // Straight down the sidewalks: the tiles join up along their borders.
         float length = 0;
         for (size_t i = 1; i < a.points.size(); ++i)

@@ -1223,7 +1223,7 @@ TEST_F(PrefStoreTest, CurrentStoreDefaultsToMemoryAndCanBeReplaced) {
 // Puts an environment variable back as it was when the test ends.
 class EnvVar {
 public:
-    EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
+    EnvVar(const char* name, const std::optional<std::string>& value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
         set(value);
     }
