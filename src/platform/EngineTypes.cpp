@@ -20,6 +20,7 @@
 #include "platform/ui/ImageFader.h"
 #include "platform/ui/RectLayout.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TouchScreen.h"
 #include "platform/vehicle/DrivingCamera.h"
 #include "platform/vehicle/DrivingControls.h"
 #include "platform/vehicle/VehicleController.h"
@@ -37,6 +38,7 @@ void registerEngineTypes() {
     r.add<ImageFader>("ImageFader");
     r.add<Text>("Text");
     r.add<Button>("Button");
+    r.add<PointerSized>("PointerSized");
     r.add<BackAction>("BackAction");
     r.add<RewardedVideo>("RewardedVideo");
     r.add<Animator>("Animator");

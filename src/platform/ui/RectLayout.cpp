@@ -3,9 +3,35 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/TouchScreen.h"
 
 namespace engine {
+
+TouchScreen& touchScreen() {
+    static TouchScreen screen;
+    return screen;
+}
+
+namespace {
+
+bool fingerSized(const SceneObject& o) {
+    if (!touchScreen().on) return false;
+    for (const SceneObject* p = &o; p; p = p->parent().tryGet())
+        if (p->getComponent<PointerSized>()) return false;
+    return true;
+}
+
+}  // namespace
+
+float leastTargetPixels(const SceneObject& o) {
+    return fingerSized(o) ? TouchScreen::kTargetPoints * touchScreen().pixelsPerPoint : 0;
+}
+
+float leastTextPixels(const SceneObject& o) {
+    return fingerSized(o) ? TouchScreen::kTextPoints * touchScreen().pixelsPerPoint : 0;
+}
 
 float Canvas::scaleFor(int windowW, int windowH) const {
     float w = referenceWidth, h = referenceHeight;
@@ -57,9 +83,21 @@ Frame childFrame(const Frame& parent, const SceneObject& child) {
     Vec3 p = child.localPosition();
     f.x0 += p.x;
     f.y0 += p.y;
+    Vec3 k = child.localScale();
+    if (const float least = child.getComponent<Button>() ? leastTargetPixels(child) : 0; least > 0) {
+        // A finger's least, about the pivot (which the scaling below keeps in place).
+        const float wide = std::abs(parent.sx * k.x), high = std::abs(parent.sy * k.y);
+        if (wide > 0 && f.w * wide < least) {
+            f.x0 -= pivot.x * (least / wide - f.w);
+            f.w = least / wide;
+        }
+        if (high > 0 && f.h * high < least) {
+            f.y0 -= pivot.y * (least / high - f.h);
+            f.h = least / high;
+        }
+    }
     // Scaling by k about the pivot q: pixel = o + s * (q + (u - q) * k)
     //                                      = (o + s * q * (1 - k)) + (s * k) * u.
-    Vec3 k = child.localScale();
     float qx = f.x0 + pivot.x * f.w;
     float qy = f.y0 + pivot.y * f.h;
     f.ox = parent.ox + parent.sx * qx * (1 - k.x);

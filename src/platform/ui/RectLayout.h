@@ -15,6 +15,7 @@
 // An object without a RectLayout fills its parent; the root of a tree (the object carrying the
 // Canvas) fills the window. Rotation is not applied to UI. An object that also carries an
 // UprightLayout is placed by it instead in a window taller than wide (a phone held upright).
+// On a touch screen, buttons keep a finger's least size (TouchScreen.h).
 
 #include <optional>
 #include <vector>

@@ -1,6 +1,15 @@
 #include "platform/ui/Text.h"
 
+#include <algorithm>
+
+#include "platform/ui/TouchScreen.h"
+
 namespace engine {
+
+float Text::drawnPixels(float scale) const {
+    const float pixels = fontSize * scale;
+    return pixels > 0 ? std::max(pixels, leastTextPixels(object())) : pixels;  // 0: unseen
+}
 
 std::u16string utf8ToUtf16(std::string_view s) {
     // Malformed input becomes one U+FFFD per maximal ill-formed part (as Unicode recommends), so

@@ -25,6 +25,9 @@ public:
     void setText(std::u16string t) { text_ = std::move(t); }
     std::string textUtf8() const { return utf16ToUtf8(text_); }
     void setTextUtf8(std::string_view t) { text_ = utf8ToUtf16(t); }
+    // The height it is drawn at, in window pixels, under `scale` window pixels per layout unit:
+    // its font size, but never below the touch screen's least (TouchScreen.h).
+    float drawnPixels(float scale) const;
 
     static void reflect(TypeBuilder<Text>& t) {
         t.property("text", &Text::textUtf8, &Text::setTextUtf8)

@@ -8,7 +8,11 @@
 //     whole window hides what was drawn before it, and a solid picture what it holds whole);
 //   - a text does not fit its box at the size it is drawn (more lines than its height holds, a
 //     line wider than the box, a word broken in two);
-//   - an element reaches outside the window, or outside the picture it is drawn on.
+//   - an element reaches outside the window, or outside the picture it is drawn on;
+//   - on the phone shapes, a touch screen's (TouchScreen.h, CSS pixels there being window pixels):
+//     a button smaller than a finger's least, two buttons closer than the least gap, or a text
+//     drawn smaller than the least (held upright, a phone's page shows a hint to turn it over
+//     every screen but the driving one, which has an upright layout of its own).
 // The ad banners take part like any element, so nothing lies under them.
 
 #include <gtest/gtest.h>
@@ -29,6 +33,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectLayout.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TouchScreen.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -40,19 +45,21 @@ using engine::ScreenRect;
 struct WindowShape {
     const char* name;
     int width, height;
+    bool phone;  // a touch screen
 };
-constexpr WindowShape kShapes[] = {{"1280x720", 1280, 720},  {"1920x1080", 1920, 1080},
-                                   {"1024x768", 1024, 768},  {"2560x1080", 2560, 1080},
-                                   {"844x390", 844, 390},    {"390x844", 390, 844}};
+constexpr WindowShape kShapes[] = {{"1280x720", 1280, 720, false},  {"1920x1080", 1920, 1080, false},
+                                   {"1024x768", 1024, 768, false},  {"2560x1080", 2560, 1080, false},
+                                   {"844x390", 844, 390, true},     {"390x844", 390, 844, true}};
 
 // A screen state and the script that reaches it from a fresh store.
 struct ScreenState {
     const char* name;
     const char* script;
+    bool upright = false;  // a phone held upright shows it
 };
 
 // The level's screen while driving: its gauges, the guidance and the driving controls.
-#define LEVEL_HUD(n) {"level" #n, "start-level " #n "\ndrive 1 0\nrun 6\n"}
+#define LEVEL_HUD(n) {"level" #n, "start-level " #n "\ndrive 1 0\nrun 6\n", true}
 
 #define kWinLevel10                                                                               \
     "start-level 10\n"                                                                             \
@@ -221,6 +228,7 @@ protected:
         engine::houseAdSettings().cached = {engine::AdFill::Never};
     }
     ~Layout() override {
+        engine::touchScreen() = {};
         engine::houseAdSettings() = {};
         engine::log().setEcho(true);
     }
@@ -270,8 +278,14 @@ protected:
         for (const Drawn& d : list) {
             const Ref<engine::Text> text = d.object->getComponent<engine::Text>();
             if (!text || !text->enabled() || text->text().empty()) continue;
-            const float pixels = text->fontSize * chainOf(*d.object, shape).scale;
-            const auto lines = fonts_.lines(text->textUtf8(), d.rect.width, pixels);
+            const float pixels = text->drawnPixels(chainOf(*d.object, shape).scale);
+            if (engine::leastTextPixels(*d.object) > 0) {
+                EXPECT_GE(pixels, engine::TouchScreen::kTextPoints - 0.01f)
+                    << at << where(d) << ": \"" << text->textUtf8() << "\" is drawn at " << pixels
+                    << " px";
+            }
+            const std::string words = text->textUtf8();  // the lines point into it
+            const auto lines = fonts_.lines(words, d.rect.width, pixels);
             const float height = pixels * static_cast<float>(lines.size());
             EXPECT_LE(height, d.rect.height + kHair)
                 << at << where(d) << ": \"" << text->textUtf8() << "\" needs " << lines.size()
@@ -282,6 +296,33 @@ protected:
                     << " px wide";
                 EXPECT_FALSE(line.splitsWord)
                     << at << where(d) << ": a word is broken after \"" << line.text << "\"";
+            }
+        }
+    }
+
+    // What a finger presses on a phone: big enough, and apart.
+    void checkTargets(const std::vector<Drawn>& list, const std::string& at) const {
+        std::vector<const Drawn*> buttons;
+        for (const Drawn& d : list)
+            if (d.object->getComponent<engine::Button>() && !d.backdrop &&
+                engine::leastTargetPixels(*d.object) > 0)
+                buttons.push_back(&d);
+        constexpr float kLeast = engine::TouchScreen::kTargetPoints - 0.01f;
+        constexpr float kGap = engine::TouchScreen::kGapPoints - kHair;
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            const Drawn& a = *buttons[i];
+            EXPECT_TRUE(a.rect.width >= kLeast && a.rect.height >= kLeast)
+                << at << where(a) << " is smaller than a finger";
+            for (std::size_t j = i + 1; j < buttons.size(); ++j) {
+                const Drawn& b = *buttons[j];
+                if (a.layer != b.layer || isAncestor(*a.object, *b.object) ||
+                    isAncestor(*b.object, *a.object))
+                    continue;
+                const float apart = std::max(
+                    std::max(b.rect.x - (a.rect.x + a.rect.width), a.rect.x - (b.rect.x + b.rect.width)),
+                    std::max(b.rect.y - (a.rect.y + a.rect.height), a.rect.y - (b.rect.y + b.rect.height)));
+                EXPECT_GE(apart, kGap) << at << where(a) << " and " << where(b) << " are " << apart
+                                       << " px apart";
             }
         }
     }
@@ -300,6 +341,7 @@ TEST_P(Layout, NothingOverlapsOverflowsOrLiesOutside) {
 
     for (const WindowShape& shape : kShapes) {
         const std::string at = std::string(state.name) + " at " + shape.name + ": ";
+        engine::touchScreen().on = shape.phone && (shape.width > shape.height || state.upright);
         const std::vector<Drawn> list = drawn(shape);
         EXPECT_GT(list.size(), 1u) << at << "nothing is drawn";
         for (const Drawn& d : list) {
@@ -324,6 +366,7 @@ TEST_P(Layout, NothingOverlapsOverflowsOrLiesOutside) {
                 EXPECT_FALSE(overlaps(a.rect, b.rect)) << at << where(a) << " overlaps " << where(b);
             }
         checkTexts(list, shape, at);
+        checkTargets(list, at);
     }
 }
 

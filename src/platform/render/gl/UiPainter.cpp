@@ -365,7 +365,7 @@ void UiPainter::draw(int windowW, int windowH, const UiPointerState& pointer,
             uiMap = true;
         }
         if (const Ref<Text> text = o.getComponent<Text>(); text && text->enabled())
-            drawText(list, text->text(), r, text->fontSize * chain.scale,
+            drawText(list, text->text(), r, text->drawnPixels(chain.scale),
                      rgba(text->color, chain.alpha), text->alignment);
         if (const Ref<Confetti> confetti = o.getComponent<Confetti>(); confetti && confetti->enabled())
             drawConfetti(list, *confetti, r, chain.alpha);
