@@ -15,6 +15,8 @@ const kWasmTargetMb = 8;
 const kFirstFrameTargetMs = 3000;
 const kPhoneFpsTarget = 15;
 const runs = 5;
+const kSettleMs = 8000;
+const kMeasuredMs = 12000;
 
 const mb = (bytes) => (bytes / 1e6).toFixed(2) + ' MB';
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
@@ -60,8 +62,8 @@ try {
               `(target at most ${kFirstFrameTargetMs} ms)`);
   console.log(`  the splash, where a player starts: ${median(firstSplash).toFixed(0)} ms`);
 
-  // Level 1 while driving, 300 frames after 60 to settle: on a desktop's page, then on a phone's
-  // landscape screen (844x390 CSS pixels) at pixel ratio 3 and 1, in turns.
+  // Level 1 while driving, 12 s after 8 s to settle: on a desktop's page, then on a phone's
+  // screens (844x390 and 390x844 CSS pixels) at pixel ratio 3 and 1, in turns.
   const level1 = async (viewport) => {
     const context = await chromium.browser.createBrowserContext();
     const page = await context.newPage();
@@ -71,41 +73,50 @@ try {
       'click Panels/InstructionPanel/CloseButton\ndrive 0.6 0.1\n');
     await page.goto(chromium.url + '?ad-fill=never', { waitUntil: 'load' });
     await waitForFrame(page);
-    const from = await page.evaluate(() => window.schoolbus.frames);
-    await page.waitForFunction((n) => window.schoolbus.frames >= n, { timeout: 300000, polling: 200 }, from + 360);
-    const result = await page.evaluate(() => {
+    // Time to settle (the resolution finds its level in a few seconds), then what it holds.
+    await new Promise((resolve) => setTimeout(resolve, kSettleMs));
+    const since = await page.evaluate(() => performance.now());
+    await new Promise((resolve) => setTimeout(resolve, kMeasuredMs));
+    const result = await page.evaluate((since) => {
+      const shown = window.schoolbus.frameTimes.filter((t) => t >= since).length;
       const gl = document.createElement('canvas').getContext('webgl2');
       const info = gl && gl.getExtension('WEBGL_debug_renderer_info');
       const c = document.getElementById('canvas');
       return {
-        times: window.schoolbus.frameTimes.slice(-300),
-        work: window.schoolbus.frameWorkMs.slice(-300),
+        times: window.schoolbus.frameTimes.slice(-shown),
+        work: window.schoolbus.frameWorkMs.slice(-shown),
         renderer: info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : 'unknown',
         backing: `${c.width}x${c.height}`,
+        looks: Module.schoolbusLooks || 'full',
       };
-    });
+    }, since);
     await context.close();
     const intervals = result.times.slice(1).map((t, i) => t - result.times[i]);
     return { ...result, intervals, fps: 1000 / median(intervals) };
   };
 
   const desktop = await level1({ width: 1280, height: 720 });
-  console.log(`level 1, 300 frames while driving, ${desktop.renderer}:`);
+  console.log(`level 1, ${kMeasuredMs / 1000} s while driving, ${desktop.renderer}:`);
   console.log(`  1280x720 at ratio 1: between frames: median ${median(desktop.intervals).toFixed(1)} ms, ` +
               `p95 ${percentile(desktop.intervals, 0.95).toFixed(1)} ms; the page's work in a frame: ` +
               `median ${median(desktop.work).toFixed(1)} ms, p95 ${percentile(desktop.work, 0.95).toFixed(1)} ms`);
-  const phone = { 3: [], 1: [] };
-  for (let i = 0; i < 2; ++i) {
-    for (const ratio of [3, 1]) {
-      const r = await level1({ width: 844, height: 390, deviceScaleFactor: ratio, isMobile: true,
-                               hasTouch: true, isLandscape: true });
-      phone[ratio].push(r.fps);
-      console.log(`  844x390 at ratio ${ratio} (drawn ${r.backing}): ${r.fps.toFixed(1)} frames per second`);
+  // A phone held upright is measured without touch: with it, the page pauses the level behind
+  // its hint to turn the phone.
+  for (const [shape, width, height] of [['844x390', 844, 390], ['390x844', 390, 844]]) {
+    const phone = { 3: [], 1: [] };
+    for (let i = 0; i < 2; ++i) {
+      for (const ratio of [3, 1]) {
+        const r = await level1({ width, height, deviceScaleFactor: ratio, isMobile: true,
+                                 hasTouch: width > height, isLandscape: width > height });
+        phone[ratio].push(r.fps);
+        console.log(`  ${shape} at ratio ${ratio} (drawn ${r.backing}, ${r.looks}): ` +
+                    `${r.fps.toFixed(1)} frames per second`);
+      }
     }
+    console.log(`  ${shape} at ratio 3: ${Math.min(...phone[3]).toFixed(1)}-${Math.max(...phone[3]).toFixed(1)} ` +
+                `frames per second (target at least ${kPhoneFpsTarget}), at ratio 1: ` +
+                `${Math.min(...phone[1]).toFixed(1)}-${Math.max(...phone[1]).toFixed(1)}`);
   }
-  console.log(`  a phone at ratio 3: ${Math.min(...phone[3]).toFixed(1)}-${Math.max(...phone[3]).toFixed(1)} ` +
-              `frames per second (target at least ${kPhoneFpsTarget}), at ratio 1: ` +
-              `${Math.min(...phone[1]).toFixed(1)}-${Math.max(...phone[1]).toFixed(1)}`);
 } finally {
   await chromium.close();
 }

@@ -241,6 +241,29 @@ describe('on a phone', () => {
     }
   });
 
+  test('a finger finds the minimap\'s + though it is drawn smaller on a desktop', touchable, async () => {
+    const context = await session.browser.createBrowserContext();
+    try {
+      const page = await context.newPage();
+      await page.emulate(phone(true));
+      await page.evaluateOnNewDocument((t) => { window.schoolbusScript = t; }, kLevel1);
+      await page.goto(session.url + '?ad-fill=never', { waitUntil: 'load' });
+      await waitForFrame(page);
+      const before = await runScript(page, 'assert-pref settings.minimapZoom 0\n');
+      assert.equal(before.status, 0, before.output);
+      // The + sits in the minimap's lower right corner, 22 CSS pixels across at a desktop's size:
+      // this tap lands 32 px left of the map's right edge, on a finger's 44 px and clear of the -.
+      await page.touchscreen.tap(100, 150);
+      const frame = (await page.evaluate(() => window.schoolbus.frames)) + 3;
+      await page.waitForFunction((n) => window.schoolbus.frames >= n, { polling: 100 }, frame);
+      await page.screenshot({ path: join(shots, 'phone-level1-zoomed.png') });
+      const after = await runScript(page, 'assert-pref settings.minimapZoom 1\n');
+      assert.equal(after.status, 0, after.output);
+    } finally {
+      await context.close();
+    }
+  });
+
   test('a page hidden in a level pauses it', async () => {
     const { context, page } = await freshGame({ query: '?ad-fill=never', script: kLevel1 });
     try {

@@ -3,7 +3,9 @@
 // animation frames. The page (browser/page.mjs) mounts the data folder before the game starts,
 // passes the address's query as options and feeds scripts through schoolbus_run_script().
 // The canvas is drawn at a pixel ratio of its own (DynamicResolution): the page's
-// emscripten_get_device_pixel_ratio (browser/pixel-ratio.js) answers SDL with it.
+// emscripten_get_device_pixel_ratio (browser/pixel-ratio.js) answers SDL with it. Where even
+// the least ratio cannot hold the frame time, the picture is drawn plain from then on (no
+// shadows, no smoothing: on a software rasteriser they cost more than the rest of the picture).
 //
 // The page takes the options of the command line's table that a tab can use (Options.h).
 
@@ -30,6 +32,7 @@
 #include "platform/prefs/PrefStore.h"
 #include "platform/render/DynamicResolution.h"
 #include "platform/render/gl/FrameRenderer.h"
+#include "platform/ui/TouchScreen.h"
 #include "platform/web/WebStorage.h"
 
 namespace client {
@@ -47,7 +50,10 @@ EM_JS(void, jsCannotStart, (const char* why), { Module.schoolbusCannotStart(UTF8
 // Exit → Yes: the page says how to leave it.
 EM_JS(void, jsQuit, (), { Module.schoolbusQuit(); });
 EM_JS(double, jsScreenPixelRatio, (), { return window.devicePixelRatio || 1; });
+// A screen a finger touches: the UI keeps a finger's sizes (TouchScreen.h).
+EM_JS(int, jsTouchScreen, (), { return navigator.maxTouchPoints > 0 ? 1 : 0; });
 EM_JS(void, jsSetPixelRatio, (double ratio), { Module.schoolbusPixelRatio = ratio; });
+EM_JS(void, jsSetLooks, (int full), { Module.schoolbusLooks = full ? "full" : "plain"; });
 
 // Everything the page's game keeps between animation frames; it lives as long as the page.
 class WebClient {
@@ -68,6 +74,7 @@ public:
             return false;
         }
         renderer_.emplace(kAssetsDir);
+        jsSetLooks(1);
         if (!game_.start(scene)) {
             std::cerr << "schoolbus: cannot start in scene '" << scene
                       << "' (the log above says why)\n";
@@ -86,7 +93,7 @@ public:
         const double shown = (now - last_) / 1000.0;
         last_ = now;
         resolution_.setScreenRatio(static_cast<float>(jsScreenPixelRatio()));
-        resolution_.frameShown(shown);
+        if (resolution_.frameShown(shown) && !resolution_.looks() && !plain_) dropLooks();
         fitToPage();
         events_.pumpEvents();
         const double dt = fixedDt_.value_or(shown);
@@ -130,6 +137,14 @@ public:
     void back() { engine::input().pressBackKey(); }
 
 private:
+    void dropLooks() {
+        plain_ = true;
+        engine::log().info("frames run long even at the least resolution: drawing without "
+                           "shadows and smoothing");
+        renderer_.emplace(kAssetsDir, engine::Graphics{false, engine::Smoothing::None});
+        jsSetLooks(0);
+    }
+
     // The canvas fills the page's stage (the screen less a phone's notch and rounded corners),
     // drawn at the resolution's pixel ratio.
     void fitToPage() {
@@ -143,6 +158,7 @@ private:
         ratio_ = resolution_.ratio();
         jsSetPixelRatio(ratio_);
         SDL_SetWindowSize(window, cw, ch);
+        engine::touchScreen() = {jsTouchScreen() != 0, ratio_};
     }
 
     void present(double frameStart) {
@@ -161,6 +177,7 @@ private:
     engine::WebStorage storage_;
     engine::DynamicResolution resolution_;
     float ratio_ = 0;                   // the one the canvas has
+    bool plain_ = false;                // drawn without the looks
     std::optional<SoundDevice> sound_;  // once the game has started
     FirstFrame firstFrame_;
     double last_ = 0;
