@@ -249,13 +249,19 @@ describe('on a phone', () => {
       await page.evaluateOnNewDocument((t) => { window.schoolbusScript = t; }, kLevel1);
       await page.goto(session.url + '?ad-fill=never', { waitUntil: 'load' });
       await waitForFrame(page);
+      const waitFrames = async (n) => {
+        const until = (await page.evaluate(() => window.schoolbus.frames)) + n;
+        await page.waitForFunction((f) => window.schoolbus.frames >= f, { polling: 100 }, until);
+      };
       const before = await runScript(page, 'assert-pref settings.minimapZoom 0\n');
       assert.equal(before.status, 0, before.output);
       // The + sits in the minimap's lower right corner, 22 CSS pixels across at a desktop's size:
       // this tap lands 32 px left of the map's right edge, on a finger's 44 px and clear of the -.
-      await page.touchscreen.tap(100, 150);
-      const frame = (await page.evaluate(() => window.schoolbus.frames)) + 3;
-      await page.waitForFunction((n) => window.schoolbus.frames >= n, { polling: 100 }, frame);
+      // It comes in the first second, while the pixel ratio finds its level.
+      const finger = await page.touchscreen.touchStart(100, 150);
+      await waitFrames(2);
+      await finger.end();
+      await waitFrames(2);
       await page.screenshot({ path: join(shots, 'phone-level1-zoomed.png') });
       const after = await runScript(page, 'assert-pref settings.minimapZoom 1\n');
       assert.equal(after.status, 0, after.output);

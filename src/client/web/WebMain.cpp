@@ -95,9 +95,12 @@ public:
         resolution_.setScreenRatio(static_cast<float>(jsScreenPixelRatio()));
         if (resolution_.frameShown(shown) && !resolution_.looks() && !plain_) dropLooks();
         fitToPage();
+        // Before the events: a finger is placed in the window's pixels as they are now, and
+        // the buttons it lands on must be laid out in the same ones (the ratio changes them).
+        input_.setWindowSize(window_.pixelWidth(), window_.pixelHeight());
+        fitTouchSizes();
         events_.pumpEvents();
         const double dt = fixedDt_.value_or(shown);
-        input_.setWindowSize(window_.pixelWidth(), window_.pixelHeight());
         input_.beginFrame(static_cast<float>(dt));
         // In whole frames of the fixed frame time, as on the desktop, so that a level played in
         // the page is recorded and plays back exactly.
@@ -158,7 +161,16 @@ private:
         ratio_ = resolution_.ratio();
         jsSetPixelRatio(ratio_);
         SDL_SetWindowSize(window, cw, ch);
-        engine::touchScreen() = {jsTouchScreen() != 0, ratio_};
+    }
+
+    // A finger's sizes in the pixels the window has now: a new ratio reaches them a frame or so
+    // after it is asked for.
+    void fitTouchSizes() {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(SDL_GL_GetCurrentWindow(), &ww, &wh);
+        const float pixelsPerPoint =
+            ww > 0 ? static_cast<float>(window_.pixelWidth()) / static_cast<float>(ww) : 1.0f;
+        engine::touchScreen() = {jsTouchScreen() != 0, pixelsPerPoint};
     }
 
     void present(double frameStart) {
