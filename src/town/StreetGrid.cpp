@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/core/SceneHash.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/MeshRenderer.h"
@@ -214,6 +215,11 @@ void StreetGrid::created() {
                     "more, blocks wider than their two pavements)");
         return;
     }
+    // What the bus can knock over, kept by the ground under it (with a street's width round).
+    Ref<SceneObject> props = part("Props", {}, object().position());
+    props->tag = kDisplayOnlyTag;  // it only shows: the scene plays the same with it or without
+    props_ = props->addComponent<Props>();
+    props_->setGround({lineX(0) - pitch(), 0, crossZ(0) - pitch()}, pitch(), columns + 2, rows + 2);
     std::vector<bool> furnished(static_cast<std::size_t>(columns * rows), false);
     for (const std::string& name : reserved) {
         if (std::optional<Block> b = parseBlock(name)) {
@@ -505,13 +511,19 @@ void StreetGrid::buildFurniture(SceneObject& block, int column, int row,
         };
         const int seed = 100 + 10 * side;
         // Every piece is a primitive or two: the window draws each one on every frame.
+        // Each piece the bus can knock over, by its shapes, its foot and its size round.
+        const auto piece = [&](std::vector<Ref<MeshRenderer>> shapes, float a, float k,
+                               float radius) {
+            if (Props* props = props_.tryGet()) props->add(std::move(shapes), centre + at(a, k, 0), radius);
+        };
         for (float a : {-kLampFromMiddle, kLampFromMiddle}) {
             if (!free(a, 0.9f)) continue;
-            addShape(*o, "box", {0.14f, 6, 0.14f}, at(a, 0.9f, 3), kMetalColor);
+            MeshRenderer& post = addShape(*o, "box", {0.14f, 6, 0.14f}, at(a, 0.9f, 3), kMetalColor);
             MeshRenderer& lamp =
                 addShape(*o, "box", sized(s.out, 0.8f, 0.14f, 0.3f), at(a, 0.55f, 5.9f), kLampColor);
             lamp.lit = false;
             lamp.glow = kLampHalo;
+            piece({post.self<MeshRenderer>(), lamp.self<MeshRenderer>()}, a, 0.9f, 0.2f);
             // Its light on the pavement and the kerb side of the road, drawn after dark only.
             addShape(*o, "glow", {kLampPool, 1, kLampPool}, at(a, 0.2f, 0.14f), kLampLight);
         }
@@ -522,11 +534,16 @@ void StreetGrid::buildFurniture(SceneObject& block, int column, int row,
             const Color green =
                 kTreeGreens[static_cast<int>(look * kTreeGreenCount) % kTreeGreenCount];
             const float crown = 2.3f + 0.5f * scatter(column, row, seed + 2 + t);
-            addShape(*o, "box", {0.3f, 2.6f, 0.3f}, at(a, 1.5f, 1.3f), kTrunkColor);
-            addShape(*o, "sphere", {crown, crown * 0.9f, crown}, at(a, 1.5f, 3.6f), green);
+            std::vector<Ref<MeshRenderer>> tree;
+            tree.push_back(addShape(*o, "box", {0.3f, 2.6f, 0.3f}, at(a, 1.5f, 1.3f), kTrunkColor)
+                               .self<MeshRenderer>());
+            tree.push_back(addShape(*o, "sphere", {crown, crown * 0.9f, crown}, at(a, 1.5f, 3.6f), green)
+                               .self<MeshRenderer>());
             if (look > kTallTreeShare)
-                addShape(*o, "sphere", {1.7f, 1.6f, 1.7f}, at(a + 0.3f, 1.5f, 4.7f),
-                         shade(green, 1.15f));
+                tree.push_back(addShape(*o, "sphere", {1.7f, 1.6f, 1.7f}, at(a + 0.3f, 1.5f, 4.7f),
+                                        shade(green, 1.15f))
+                                   .self<MeshRenderer>());
+            piece(std::move(tree), a, 1.5f, 0.3f);
         }
         // On every other side or so, a bench facing the street and a bin, on either side of the
         // middle.
@@ -534,13 +551,16 @@ void StreetGrid::buildFurniture(SceneObject& block, int column, int row,
         if (seat < kNoSeatShare) continue;
         const float benchAt = seat < (1 + kNoSeatShare) / 2 ? -kSeatFromMiddle : kSeatFromMiddle;
         if (free(benchAt, 1.1f)) {
-            addShape(*o, "box", sized(s.along, 1.8f, 0.45f, 0.45f), at(benchAt, 1.0f, 0.225f),
-                     kBenchColor);
-            addShape(*o, "box", sized(s.along, 1.8f, 0.5f, 0.08f), at(benchAt, 1.2f, 0.7f),
-                     kBenchColor);
+            MeshRenderer& bench = addShape(*o, "box", sized(s.along, 1.8f, 0.45f, 0.45f),
+                                           at(benchAt, 1.0f, 0.225f), kBenchColor);
+            MeshRenderer& back = addShape(*o, "box", sized(s.along, 1.8f, 0.5f, 0.08f),
+                                          at(benchAt, 1.2f, 0.7f), kBenchColor);
+            piece({bench.self<MeshRenderer>(), back.self<MeshRenderer>()}, benchAt, 1.1f, 0.9f);
         }
         if (free(-benchAt, 0.5f))
-            addShape(*o, "cylinder", {0.5f, 0.9f, 0.5f}, at(-benchAt, 0.5f, 0.45f), kBinColor);
+            piece({addShape(*o, "cylinder", {0.5f, 0.9f, 0.5f}, at(-benchAt, 0.5f, 0.45f), kBinColor)
+                       .self<MeshRenderer>()},
+                  -benchAt, 0.5f, 0.25f);
     }
 }
 

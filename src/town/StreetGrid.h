@@ -6,7 +6,8 @@
 // and shop fronts, in a few heights and colours) on every block the scene does not furnish
 // itself, the street markings (centre and lane edge lines, a zebra crossing with its stop line on
 // every arm of every intersection) and the pavement furniture (trees, lamps, benches, bins).
-// Kerbs, markings and furniture are drawn only: nothing the bus or a walker could trip on.
+// Kerbs, markings and furniture are drawn only: nothing the bus or a walker could trip on; the
+// furniture falls over when the bus runs into it and stands up again later (Props).
 //
 // The grid is centred on its object's position and laid along the world axes, whichever way the
 // object is turned; what it builds is placed in world coordinates (keep the object's scale at 1).
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "town/Props.h"
 
 struct StreetGraph {
     struct Intersection {
@@ -122,4 +124,6 @@ private:
     engine::Ref<engine::SceneObject> part(const std::string& name,
                                           engine::Ref<engine::SceneObject> parent,
                                           engine::Vec3 position);
+
+    engine::Ref<Props> props_;  // the furniture the bus knocks over
 };

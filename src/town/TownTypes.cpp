@@ -13,4 +13,5 @@ void registerTownTypes() {
     r.add<StreetCar>("StreetCar");
     r.add<Pedestrian>("Pedestrian");
     r.add<TrafficLights>("TrafficLights");
+    r.add<Props>("Props");
 }

@@ -21,10 +21,12 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/vehicle/VehicleController.h"
 #include "support/EngineTest.h"
 #include "support/Frames.h"
 #include "support/Near.h"
 #include "support/RowName.h"
+#include "town/Props.h"
 #include "town/StreetGrid.h"
 
 namespace towntest {
@@ -274,6 +276,50 @@ TEST_F(StreetGridTest, TheEdgeIsAHedgeWithTreesBeyondAllAlong) {
         EXPECT_LT(length / 2 - trees.back(), 12) << "to the other";
         for (std::size_t i = 1; i < trees.size(); ++i) EXPECT_LE(trees[i] - trees[i - 1], 12);
     }
+}
+
+// A bus driven into a street lamp knocks it over, away from the bus, onto the pavement; the
+// lamps it missed stand; a while later the lamp stands up again as it was.
+TEST_F(StreetGridTest, ALampTheBusRunsIntoFallsAndStandsUpAgainLater) {
+    w.addService<engine::BulletPhysics>();
+    build([](StreetGrid& s) {
+        s.columns = 1;
+        s.rows = 1;
+    });
+    Props& props = at("Props")->component<Props>();
+    props.downTime = 3;
+    // The lamp posts, and the one the bus will hit: its foot on the ground.
+    const Ref<SceneObject> furniture = at("A1/Furniture");
+    std::vector<engine::MeshRenderer*> posts;
+    for (const Ref<engine::Component>& c : furniture->components())
+        if (auto* r = dynamic_cast<engine::MeshRenderer*>(c.tryGet()); r && r->size.y == 6)
+            posts.push_back(r);
+    ASSERT_GT(posts.size(), 2u);
+    engine::MeshRenderer& hit = *posts.front();
+    const Vec3 rest = hit.offset;
+    const Vec3 foot = furniture->position() + rest - Vec3{0, 3, 0};
+    Ref<SceneObject> bus = w.createObject("Bus");
+    engine::Rigidbody& rb = bus->addComponent<engine::Rigidbody>().get();
+    rb.mass = 2000;
+    engine::BoxCollider& box = bus->addComponent<engine::BoxCollider>().get();
+    box.size = {2.5f, 3, 10};
+    box.center = {0, 1.5f, 0};
+    bus->addComponent<engine::VehicleController>();
+    bus->setPosition({foot.x, 0.05f, foot.z - 15});  // on the pavement, heading north at it
+    seconds(0.1);
+    rb.setVelocity({0, 0, 8});
+    seconds(2.5);
+    EXPECT_NEAR(std::fabs(hit.rotation.x) + std::fabs(hit.rotation.z), 90, 1) << "lying";
+    EXPECT_LT(hit.offset.y, 0.5f) << "on the ground";
+    EXPECT_GT(hit.offset.z, rest.z + 2) << "fallen away from the bus, the way it went";
+    for (std::size_t i = 1; i < posts.size(); ++i)
+        EXPECT_EQ(posts[i]->rotation.x + posts[i]->rotation.z, 0) << "the others stand";
+    EXPECT_EQ(props.knocked(), 1);
+    bus->setActive(false);
+    seconds(5);
+    EXPECT_EQ(hit.rotation.x + hit.rotation.z, 0) << "up again";
+    EXPECT_LT(engine::distance(hit.offset, rest), 1e-4f);
+    EXPECT_EQ(props.knocked(), 0);
 }
 
 TEST_F(StreetGridTest, BuildingsAndTheEdgeWallStopADrivingBus) {
