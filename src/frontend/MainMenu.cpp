@@ -115,7 +115,8 @@ void MainMenu::showControls() {
 }
 
 void MainMenu::showProgress() {
-    show(CoinsText, std::to_string(prefs().getInt(keys::kTotalMoney)));
+    shownCoins_ = prefs().getInt(keys::kTotalMoney);
+    show(CoinsText, std::to_string(shownCoins_));
     const ScoreColumns scores = scoreColumns();
     show(ScoresText, scores.levels);
     show(ScoreStarsText, scores.stars);
@@ -142,6 +143,9 @@ Sequence MainMenu::showPlayButton() {
 
 void MainMenu::update() {
     if (input().backKeyDown() && !ExitCanvas->activeSelf()) ShowExitCanvas();
+    // The balance changes under the menu when the save takes in coins earned while it could not
+    // be written.
+    if (prefs().getInt(keys::kTotalMoney) != shownCoins_) showProgress();
 }
 
 void MainMenu::setCanvasInteractable(bool interactable) {

@@ -83,4 +83,5 @@ private:
     void showProgress();
     void showSettings();
     void showControls();
+    int shownCoins_ = 0;  // the balance CoinsText says
 };

@@ -256,6 +256,17 @@ TEST_F(MenuWithPanelsTest, TheResetAsksFirstAndOnlyYesErasesTheProgress) {
     EXPECT_EQ(shown(menu->ScoreTimesText).find(':'), std::string::npos) << "no best time is left";
 }
 
+// The save takes in coins earned while it could not be written with the menu open: the balance
+// shown follows the stored one, not the one read when the menu opened.
+TEST_F(MenuWithPanelsTest, TheBalanceFollowsTheStoreWhileTheMenuIsOpen) {
+    prefs().setInt("TotalMoney", 300);
+    frames(1);
+    EXPECT_EQ(shown(menu->CoinsText), "300");
+    prefs().setInt("TotalMoney", 750);
+    frames(1);
+    EXPECT_EQ(shown(menu->CoinsText), "750");
+}
+
 TEST_F(MenuWithPanelsTest, ScoresShowEachLevelsStarsAndBestTimeInColumns) {
     prefs().setInt("SavedLevel", 3);
     prefs().setInt("BestTime1", 83449);    // 1:23.449 shows its tenth; two stars (par 65 s)
