@@ -72,15 +72,21 @@ void Props::update() {
         const Vec3 vel = rb ? rb->velocity() : Vec3{};
         if (box && std::hypot(vel.x, vel.z) >= hitSpeed) {
             const GroundBox body = groundBox(*box);
-            const int centre = cellOf(bus.position());
-            for (int dz = -1; dz <= 1 && centre >= 0; ++dz)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int x = centre % across_ + dx, z = centre / across_ + dz;
-                    if (x < 0 || z < 0 || x >= across_ || z >= deep_) continue;
+            // Only the cells under the bus, and in them only the pieces within its bounds.
+            GroundRect near = body.bounds();
+            near = {near.minX - 1, near.minZ - 1, near.maxX + 1, near.maxZ + 1};
+            const auto cellX = [&](float x) {
+                return std::clamp(static_cast<int>(std::floor((x - southWest_.x) / cell_)), 0, across_ - 1);
+            };
+            const auto cellZ = [&](float z) {
+                return std::clamp(static_cast<int>(std::floor((z - southWest_.z) / cell_)), 0, deep_ - 1);
+            };
+            for (int z = cellZ(near.minZ); z <= cellZ(near.maxZ) && across_ > 0; ++z)
+                for (int x = cellX(near.minX); x <= cellX(near.maxX); ++x) {
                     for (int i : cells_[static_cast<std::size_t>(z * across_ + x)]) {
                         Piece& p = pieces_[static_cast<std::size_t>(i)];
-                        if (p.falling || p.down >= 0 || p.angle > 0 ||
-                            !body.contains(p.foot.x, p.foot.z, p.radius))
+                        if (!near.contains(p.foot.x, p.foot.z) || p.falling || p.down >= 0 ||
+                            p.angle > 0 || !body.contains(p.foot.x, p.foot.z, p.radius))
                             continue;
                         // Away from the bus, along the world axis nearest its way.
                         p.away = std::fabs(vel.x) > std::fabs(vel.z)
