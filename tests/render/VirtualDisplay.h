@@ -107,6 +107,7 @@ inline Outcome run(const std::string& program, const std::vector<std::string>& a
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         std::vector<char*> envp;
+        envp.reserve(environment.size() + 1);
         for (std::string& entry : environment) envp.push_back(entry.data());
         envp.push_back(nullptr);
         execve(program.c_str(), argv.data(), envp.data());

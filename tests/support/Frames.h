@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
@@ -23,7 +24,7 @@ inline constexpr double kHalfFrame = kFrame / 2;
 inline constexpr double kNever = std::numeric_limits<double>::infinity();
 
 // The frames that make `seconds` while time runs at scale 1.
-inline int framesIn(double seconds) { return static_cast<int>(seconds / kFrame + 0.5); }
+inline int framesIn(double seconds) { return static_cast<int>(std::lround(seconds / kFrame)); }
 
 inline void runFrames(engine::World& w, int n) {
     for (int f = 0; f < n; ++f) w.frame(kFrame);

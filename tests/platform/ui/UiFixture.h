@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/EngineTypes.h"
@@ -25,7 +26,7 @@ public:
     void Count(int n) { calls.push_back("Count " + std::to_string(n)); }
     void Volume(float v) { calls.push_back("Volume " + std::to_string(v)); }
     void Toggle(bool b) { calls.push_back(b ? "Toggle on" : "Toggle off"); }
-    void Name(std::string s) { calls.push_back(s); }
+    void Name(std::string s) { calls.push_back(std::move(s)); }
     void Pick(engine::Ref<engine::SceneObject> o) { calls.push_back("Pick " + o->name); }
     void Aim(engine::Vec3 v) { calls.push_back("Aim " + std::to_string(v.x)); }
 
