@@ -1,6 +1,8 @@
 #include "replay/ReplayWatch.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "replay/ReplayTheatre.h"
 
@@ -22,13 +24,11 @@ void ReplayWatch::reflect(engine::TypeBuilder<ReplayWatch>& t) {
         .field("status", &ReplayWatch::status)
         .field("progress", &ReplayWatch::progress)
         .field("pauseLabel", &ReplayWatch::pauseLabel)
-        .field("speedButtons", &ReplayWatch::speedButtons)
+        .field("speedLabel", &ReplayWatch::speedLabel)
         .field("linkButton", &ReplayWatch::linkButton)
         .field("drivingControls", &ReplayWatch::drivingControls)
-        .field("chosen", &ReplayWatch::chosen)
-        .field("other", &ReplayWatch::other)
         .op("TogglePause", &ReplayWatch::TogglePause)
-        .op("Speed", &ReplayWatch::Speed)
+        .op("NextSpeed", &ReplayWatch::NextSpeed)
         .op("Jump", &ReplayWatch::Jump)
         .op("Back", &ReplayWatch::Back)
         .op("Save", &ReplayWatch::Save)
@@ -63,16 +63,19 @@ void ReplayWatch::refresh() {
                         " / " + clock(show.finishFrame, show.dt));
     progress->setFillAmount(show.finishFrame ? static_cast<float>(at) / show.finishFrame : 1);
     pauseLabel->setTextUtf8(theatre->paused() ? ">" : "II");
-    for (int i = 0; i < speedButtons.size(); ++i)
-        speedButtons[i]->color = ReplayTheatre::kSpeeds[i] == theatre->speed() ? chosen : other;
+    speedLabel->setTextUtf8(std::to_string(theatre->speed()) + "x");
 }
 
 void ReplayWatch::TogglePause() {
     if (ReplayTheatre* theatre = ReplayTheatre::of()) theatre->setPaused(!theatre->paused());
 }
 
-void ReplayWatch::Speed(int times) {
-    if (ReplayTheatre* theatre = ReplayTheatre::of()) theatre->setSpeed(times);
+void ReplayWatch::NextSpeed() {
+    ReplayTheatre* theatre = ReplayTheatre::of();
+    if (!theatre) return;
+    const auto& speeds = ReplayTheatre::kSpeeds;
+    const int* at = std::find(std::begin(speeds), std::end(speeds), theatre->speed());
+    theatre->setSpeed(at + 1 < std::end(speeds) ? at[1] : speeds[0]);
 }
 
 void ReplayWatch::Jump(int seconds) {

@@ -1,6 +1,6 @@
 #pragma once
 // The controls of a replay being watched, on a canvas of their own over the game scene: pause and
-// play, 1x, 2x and 4x, a jump of some seconds back or ahead, how far the run has come (a bar and
+// play, the speed (1x, 2x, 4x in turn), a jump of some seconds back or ahead, how far the run has come (a bar and
 // the time), Save (a file on the desktop, a download in the browser), Link (in the browser: a
 // link that carries the run) and Back (to the best times). While a replay plays they show and
 // the driving controls, which the watcher cannot use, fade out; otherwise the bar is hidden.
@@ -26,16 +26,15 @@ public:
     engine::Ref<engine::Text> status;      // "Level 3  0:25 / 0:49"
     engine::Ref<engine::Image> progress;   // filled as far as the run has come
     engine::Ref<engine::Text> pauseLabel;  // "II" while it plays, ">" while paused
-    engine::CheckedArray<engine::Ref<engine::Image>> speedButtons;  // 1x, 2x, 4x: the chosen lit
+    engine::Ref<engine::Text> speedLabel;  // the speed it plays at: "1x", "2x", "4x"
     engine::Ref<engine::SceneObject> linkButton;  // only where the front end makes links
     engine::Ref<engine::CanvasGroup> drivingControls;
-    engine::Color chosen{0.06f, 0.67f, 0.52f, 1}, other{0.11f, 0.15f, 0.19f, 0.8f};
 
     void started() override;
     void update() override;
 
     void TogglePause();
-    void Speed(int times);
+    void NextSpeed();  // 1x, 2x, 4x, then 1x again
     void Jump(int seconds);
     void Back();
     void Save();

@@ -106,7 +106,8 @@ const ScreenState kStates[] = {
     {"watching", kScoresWithARun "click MainCanvas/ScoresPopup/Window/Watch10\nrun 8\n"},
     {"watchingPausedAtTheEnd",
      kScoresWithARun "click MainCanvas/ScoresPopup/Window/Watch10\nframes 1\n"
-                     "click WatchCanvas/Bar/Speed4\nrun 12\nclick WatchCanvas/Bar/Pause\nframes 1\n"},
+                     "click WatchCanvas/Bar/Speed\nclick WatchCanvas/Bar/Speed\nrun 12\n"
+                     "click WatchCanvas/Bar/Pause\nframes 1\n"},
     {"menuExit",
      "load MainMenu\nuntil-active *MainMenu:MainMenu.playButton 10\nkey back\nframes 1\n"},
     {"levels",

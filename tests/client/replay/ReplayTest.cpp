@@ -281,9 +281,12 @@ TEST_F(Watching, ScoresWatchTheBestRunWithPauseSpeedsJumpsAndBackToTheScores) {
     const std::uint32_t start = at();
     run("click WatchCanvas/Bar/Pause\nframes 30\nassert-text WatchCanvas/Bar/Pause/Label >\n");
     EXPECT_EQ(at(), start) << "a paused show runs no frame";
-    run("click WatchCanvas/Bar/Pause\nclick WatchCanvas/Bar/Speed4\nframes 10\n");
+    run("click WatchCanvas/Bar/Pause\nclick WatchCanvas/Bar/Speed\n"
+        "assert-text WatchCanvas/Bar/Speed/Label 2x\nclick WatchCanvas/Bar/Speed\n"
+        "assert-text WatchCanvas/Bar/Speed/Label 4x\nframes 10\n");
     EXPECT_EQ(at(), start + 40) << "at 4x each frame of the loop plays four";
-    run("click WatchCanvas/Bar/Speed1\nclick WatchCanvas/Bar/Ahead10\nframes 1\n");
+    run("click WatchCanvas/Bar/Speed\nassert-text WatchCanvas/Bar/Speed/Label 1x\n"
+        "click WatchCanvas/Bar/Ahead10\nframes 1\n");
     EXPECT_EQ(at(), start + 40 + 600 + 1) << "+10 s is 600 frames of 1/60 s";
     run("click WatchCanvas/Bar/Back10\nclick WatchCanvas/Bar/Back10\nframes 1\n");
     EXPECT_EQ(at(), 1u + 1u) << "a jump back stops at the start";
