@@ -35,7 +35,7 @@ endforeach()
 file(WRITE "${CMAKE_BINARY_DIR}/js-functions.json" "[\"$autoResumeAudioContext\", \"$dynCall\"]")
 set(web_font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 set(web_exports _main _schoolbus_run_script _schoolbus_script_output _schoolbus_page_hidden
-    _schoolbus_back)
+    _schoolbus_back _schoolbus_watch_replay _malloc _free)
 list(JOIN web_exports "," web_exports)
 target_link_options(schoolbus PRIVATE
   -fexceptions -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2

@@ -490,6 +490,132 @@ describe('the same game as the desktop', () => {
   });
 });
 
+// Replays between the page and the desktop: the page's own loop runs the world at the fixed frame
+// time, so a level won there is recorded and the desktop plays it to the same finish and hash;
+// a run the desktop recorded comes into the page by a link, an upload, and leaves by a download.
+describe('replays', () => {
+  const kReplay = '/data/replays/best-10.replay';
+
+  // The best run of level 10 that the autopilot wins in a desktop game, as bytes.
+  function desktopReplay(desktop) {
+    const data = mkdtempSync(join(tmpdir(), 'schoolbus-desktop-'));
+    try {
+      const script = join(data, 'win.script');
+      writeFileSync(script, 'start-level 10\nautopilot on\nuntil-active Panels/FinalPanel 300\n');
+      execFileSync(desktop, ['--headless', '--data-dir', join(data, 'data'), '--script', script],
+                   { stdio: 'ignore' });
+      return readFileSync(join(data, 'data/replays/best-10.replay'));
+    } finally {
+      rmSync(data, { recursive: true, force: true });
+    }
+  }
+
+  // The desktop's verdict on a replay: {level, recorded, played, same}.
+  function playOnTheDesktop(desktop, bytes) {
+    const data = mkdtempSync(join(tmpdir(), 'schoolbus-desktop-'));
+    try {
+      writeFileSync(join(data, 'run.replay'), bytes);
+      let printed;
+      try {
+        printed = execFileSync(desktop, ['--headless', '--data-dir', join(data, 'data'),
+                                         '--replay', join(data, 'run.replay')], { encoding: 'utf8' });
+      } catch (e) {
+        printed = e.stdout;  // status 1: played, but not as recorded
+      }
+      return lastJson(printed);
+    } finally {
+      rmSync(data, { recursive: true, force: true });
+    }
+  }
+
+  test('a level won in the page\'s own loop plays back on the desktop to the same finish and hash', async (t) => {
+    const desktop = desktopGame();
+    if (!desktop) { t.skip('no desktop build (./test builds one first)'); return; }
+    // The script only asks for the level: the page's animation frames play all of it. Without
+    // the town's walkers: the page's navigation (npm's recast-navigation 0.44, Recast 1.6) builds
+    // another mesh from the same surfaces than the desktop's (Debian's Recast 1.5.1): 826 polygons
+    // against 803 in level 10, so walkers take other paths there, and the whole-scene hash, which
+    // holds them, differs, while the bus's run (its finish frame, time and coins) is the same.
+    const { context, page, log } = await freshGame({
+      query: '?ad-fill=never',
+      script: 'prefs set settings.streetLife 0\nprefs set SavedLevel 9\nprefs set Level 10\n' +
+              'load MainScene\nautopilot on\n',
+    });
+    try {
+      await page.waitForFunction((f) => window.Module.FS.analyzePath(f).exists, { timeout: 300000, polling: 500 }, kReplay);
+      const bytes = Buffer.from(await page.evaluate((f) => Array.from(window.Module.FS.readFile(f)), kReplay));
+      const verdict = playOnTheDesktop(desktop, bytes);
+      assert.equal(verdict.level, 10);
+      assert.deepEqual(verdict.played, verdict.recorded, 'the desktop ends the page\'s run as the page did');
+      assert.equal(verdict.same, true);
+    } catch (e) {
+      throw new Error(`${e.message}\n${log.slice(-40).join('\n')}`);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('a link carries a desktop run into the watching view; Save downloads it; a bad link is refused', async (t) => {
+    const desktop = desktopGame();
+    if (!desktop) { t.skip('no desktop build (./test builds one first)'); return; }
+    const bytes = desktopReplay(desktop);
+    const link = '?ad-fill=never#replay=' + bytes.toString('base64url');
+    const { context, page, log } = await freshGame({ query: link });
+    try {
+      const watching = await runScript(page, 'until-active WatchCanvas/Bar 30\nassert-scene MainScene\n' +
+                                             'click WatchCanvas/Bar/Speed\nclick WatchCanvas/Bar/Speed\nuntil-active Panels/FinalPanel 60\n' +
+                                             'click WatchCanvas/Bar/Save\nclick WatchCanvas/Bar/Link\n');
+      assert.equal(watching.status, 0, watching.output);
+      await page.screenshot({ path: join(shots, 'watching.png') });
+      const shared = await page.evaluate(() => ({ downloads: window.schoolbus.downloads, link: window.schoolbus.link }));
+      assert.equal(shared.downloads?.length, 1, 'Save downloads one file');
+      assert.match(shared.downloads[0].name, /^schoolbus-level-10-\dm\d\ds\d\.replay$/);
+      assert.equal(shared.downloads[0].size, bytes.length);
+      assert.equal(new URL(shared.link).hash, '#replay=' + bytes.toString('base64url'), 'the link carries the same run');
+      const back = await runScript(page, 'click WatchCanvas/Bar/Back\nframes 2\nassert-scene MainMenu\n' +
+                                         'assert-active MainCanvas/ScoresPopup true\n');
+      assert.equal(back.status, 0, back.output);
+    } catch (e) {
+      throw new Error(`${e.message}\n${log.slice(-40).join('\n')}`);
+    } finally {
+      await context.close();
+    }
+    const broken = await freshGame({ query: '?ad-fill=never#replay=' + bytes.subarray(0, 100).toString('base64url') });
+    try {
+      const refused = await runScript(broken.page, 'frames 2\nassert-log Cannot play the link: \nassert-scene Splash\n');
+      assert.equal(refused.status, 0, refused.output);
+    } finally {
+      await broken.context.close();
+    }
+  });
+
+  test('Import on the best times takes an uploaded replay to the watching view', async (t) => {
+    const desktop = desktopGame();
+    if (!desktop) { t.skip('no desktop build (./test builds one first)'); return; }
+    const dir = mkdtempSync(join(tmpdir(), 'schoolbus-upload-'));
+    const file = join(dir, 'run.replay');
+    writeFileSync(file, desktopReplay(desktop));
+    const { context, page } = await freshGame({ query: '?scene=MainMenu&ad-fill=never' });
+    try {
+      const open = await runScript(page, 'until-active *MainMenu:MainMenu.playButton 10\n' +
+                                         'click MainCanvas/Buttons/Scores\nframes 1\n' +
+                                         'click MainCanvas/ScoresPopup/Window/Import\n');
+      assert.equal(open.status, 0, open.output);
+      // The file input Import asks the browser for; the driver chooses the file in it, as a
+      // player does in the browser's dialog.
+      const input = await page.waitForSelector('input[type=file]', { timeout: 10000 });
+      await input.uploadFile(file);
+      // The file is read while the page's own frames run: then the show starts.
+      await page.waitForFunction(() => window.schoolbus.scene === 'MainScene', { timeout: 30000, polling: 100 });
+      const watching = await runScript(page, 'until-active WatchCanvas/Bar 5\n');
+      assert.equal(watching.status, 0, watching.output);
+    } finally {
+      await context.close();
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});
+
 // The acceptance scripts of tests/e2e, each on a fresh player, with the options they ask for.
 describe('the acceptance scripts in the page', () => {
   const dir = join(root, 'tests/e2e');

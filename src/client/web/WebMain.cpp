@@ -1,7 +1,9 @@
 // The game in a web page (the browser build's entry, in place of main.cpp): the same game, window
 // events and pictures as the desktop client, with the frame loop driven by the browser's
 // animation frames. The page (browser/page.mjs) mounts the data folder before the game starts,
-// passes the address's query as options and feeds scripts through schoolbus_run_script().
+// passes the address's query as options and feeds scripts through schoolbus_run_script(); a
+// replay comes in through schoolbus_watch_replay() (an upload, or the link the page was opened
+// with).
 // The canvas is drawn at a pixel ratio of its own (DynamicResolution): the page's
 // emscripten_get_device_pixel_ratio (browser/pixel-ratio.js) answers SDL with it. Where even
 // the least ratio cannot hold the frame time, the picture is drawn plain from then on (no
@@ -55,6 +57,67 @@ EM_JS(int, jsTouchScreen, (), { return navigator.maxTouchPoints > 0 ? 1 : 0; });
 EM_JS(void, jsSetPixelRatio, (double ratio), { Module.schoolbusPixelRatio = ratio; });
 EM_JS(void, jsSetLooks, (int full), { Module.schoolbusLooks = full ? "full" : "plain"; });
 
+// Replays in and out of the page. Saved: a download of the file (and, for tests, its name and
+// size in schoolbus.downloads). Shared: a link whose fragment carries the file in base64url, put
+// in the address bar and on the clipboard where the browser allows. Imported: an uploaded file,
+// or the link the page was opened with; either goes to schoolbus_watch_replay.
+EM_JS(void, jsDownload, (const char* name, const char* bytes, int size), {
+  const a = document.createElement("a");
+  a.href = URL.createObjectURL(new Blob([HEAPU8.slice(bytes, bytes + size)]));
+  a.download = UTF8ToString(name);
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+  (window.schoolbus.downloads = window.schoolbus.downloads || []).push({ name: a.download, size });
+});
+EM_JS(void, jsShareLink, (const char* bytes, int size), {
+  let text = "";
+  for (const b of HEAPU8.subarray(bytes, bytes + size)) text += String.fromCharCode(b);
+  const code = btoa(text).replaceAll("+", "-").replaceAll("/", "_").replace(/=+$/, "");
+  const link = location.href.replace(/#.*$/, "") + "#replay=" + code;
+  history.replaceState(history.state, "", link);
+  window.schoolbus.link = link;
+  if (navigator.clipboard) navigator.clipboard.writeText(link).catch(() => {});
+});
+EM_JS(void, jsChooseFile, (), {
+  // One input for every Import, kept in the page: some browsers open no chooser for a detached
+  // one, and a dialog closed without a choice leaves it for the next time.
+  let input = document.getElementById("replay-file");
+  if (!input) {
+    input = document.createElement("input");
+    input.id = "replay-file";
+    input.type = "file";
+    input.accept = ".replay";
+    input.hidden = true;
+    document.body.appendChild(input);
+    input.addEventListener("change", async () => {
+      const file = input.files[0];
+      if (!file) return;
+      // No more than a replay may hold: the reader refuses the rest as too large.
+      const bytes = new Uint8Array(await file.slice(0, (4 << 20) + 1).arrayBuffer());
+      input.value = "";
+      const p = _malloc(bytes.length + 1);
+      HEAPU8.set(bytes, p);
+      ccall("schoolbus_watch_replay", null, ["number", "number", "string"], [p, bytes.length, file.name]);
+      _free(p);
+    });
+  }
+  input.click();
+});
+EM_JS(void, jsWatchLinkedReplay, (), {
+  const found = /[#&]replay=([^&]*)/.exec(location.hash);
+  if (!found) return;
+  let text = "";
+  try {
+    text = atob(found[1].replaceAll("-", "+").replaceAll("_", "/"));
+  } catch (e) {}  // not base64: the reader says it is no replay
+  const p = _malloc(text.length + 1);
+  for (let i = 0; i < text.length; ++i) HEAPU8[p + i] = text.charCodeAt(i);
+  ccall("schoolbus_watch_replay", null, ["number", "number", "string"], [p, text.length, "the link"]);
+  _free(p);
+});
+
 // Everything the page's game keeps between animation frames; it lives as long as the page.
 class WebClient {
 public:
@@ -84,8 +147,14 @@ public:
         sound_.emplace(kAssetsDir);
         engine::app().setLaunchUrls(true);
         engine::app().setOpenableSchemes({"http", "https", "market"});  // the store's web pages
+        shareReplays(game_.theatre());
         last_ = emscripten_get_now();
         return true;
+    }
+
+    // An uploaded file or a link: watched, or refused on screen with the reader's reason.
+    void watch(std::string_view bytes, const std::string& where) {
+        game_.theatre().watchBytes(bytes, where);
     }
 
     void frame() {
@@ -140,6 +209,25 @@ public:
     void back() { engine::input().pressBackKey(); }
 
 private:
+    // A link longer than this is refused: browsers and messengers cut long addresses.
+    static constexpr std::size_t kMostLinkBytes = 24 << 10;
+
+    void shareReplays(replay::ReplayTheatre& theatre) {
+        theatre.download = [](const std::string& name, const std::string& bytes) {
+            jsDownload(name.c_str(), bytes.data(), static_cast<int>(bytes.size()));
+        };
+        theatre.shareLink = [](const std::string& bytes) {
+            if (bytes.size() > kMostLinkBytes) {
+                engine::app().notify("This run is too long for a link: Save it as a file");
+                return;
+            }
+            jsShareLink(bytes.data(), static_cast<int>(bytes.size()));
+            engine::app().notify("The link to this run is in the address bar (and copied)");
+        };
+        theatre.chooseFile = [] { jsChooseFile(); };
+        jsWatchLinkedReplay();
+    }
+
     void dropLooks() {
         plain_ = true;
         engine::log().info("frames run long even at the least resolution: drawing without "
@@ -218,6 +306,11 @@ EMSCRIPTEN_KEEPALIVE void schoolbus_page_hidden(int hidden) {
 
 EMSCRIPTEN_KEEPALIVE void schoolbus_back() {
     if (client::gClient) client::gClient->back();
+}
+
+EMSCRIPTEN_KEEPALIVE void schoolbus_watch_replay(const char* bytes, int size, const char* where) {
+    if (client::gClient)
+        client::gClient->watch(std::string_view(bytes, static_cast<std::size_t>(size)), where);
 }
 }
 
