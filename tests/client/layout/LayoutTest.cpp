@@ -103,7 +103,9 @@ const ScreenState kStates[] = {
      "load MainMenu\nuntil-active *MainMenu:MainMenu.playButton 10\n"
      "click MainCanvas/Buttons/Scores\nframes 1\n"},
     {"menuScoresWithARun", kScoresWithARun},
-    {"watching", kScoresWithARun "click MainCanvas/ScoresPopup/Window/Watch10\nrun 8\n"},
+    // Once the bus is on its way: the distance and the speed show beside the controls.
+    {"watching", kScoresWithARun "click MainCanvas/ScoresPopup/Window/Watch10\nrun 12\n"
+                 "assert-active Hud/Distance true\n"},
     {"watchingPausedAtTheEnd",
      kScoresWithARun "click MainCanvas/ScoresPopup/Window/Watch10\nframes 1\n"
                      "click WatchCanvas/Bar/Speed\nclick WatchCanvas/Bar/Speed\nrun 12\n"
