@@ -199,6 +199,29 @@ UiPainter::UiPainter(std::filesystem::path spritesDir,
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     ImGui_ImplOpenGL3_Init(kGlslVersion);
+    // The font atlas on the device: white of every glyph's coverage. Desktop OpenGL keeps only
+    // the coverage and reads it out as white (a quarter of the RGBA picture that WebGL needs).
+    // Then the atlas's pixels and font files are not needed again, only the glyphs' places for
+    // laying out text: kept, the atlas would be held three times over, and each font file once
+    // per size.
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    ImFontAtlas& atlas = fonts_.atlas();
+    if (!kGlEs) {
+        unsigned char* coverage = nullptr;
+        int w = 0, h = 0;
+        atlas.GetTexDataAsAlpha8(&coverage, &w, &h);
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        glBindTexture(GL_TEXTURE_2D,
+                      static_cast<GLuint>(reinterpret_cast<intptr_t>(atlas.TexID)));
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, coverage);
+        const GLint white[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, white);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    }
+    atlas.ClearTexData();
+    atlas.ClearInputData();
 }
 
 UiPainter::~UiPainter() {
