@@ -209,4 +209,17 @@ TEST(ShadowFit, AsTheCameraMovesTheMapMovesByWholeTexels) {
     EXPECT_GT(compared, 4);
 }
 
+TEST(ShadowFit, TheMapStaysPutUntilTheViewHasMovedAStep) {
+    // So that the map of what stands still is drawn again only now and then.
+    int moves = 0;
+    std::optional<ShadowFit> last;
+    for (float z = 0; z < 40; z += 0.25f) {
+        const ShadowFit fit = fitShadow(chaseView({0, 0, z}, 0), kSun, kDistance, kTexels);
+        if (last && fit.viewProjection != last->viewProjection) ++moves;
+        last = fit;
+    }
+    EXPECT_GE(moves, 2) << "it follows the view";
+    EXPECT_LE(moves, 12) << "in steps, not a frame at a time";
+}
+
 }  // namespace

@@ -365,6 +365,21 @@ TEST_F(Screenshots, TheSunCastsAShadowAwayFromItOnlyWithShadowsOn) {
     EXPECT_LT(brightness(shaded.mean(grass)), 0.8 * brightness(lit.mean(grass)));
 }
 
+TEST_F(Screenshots, AShadowLeavesWithWhatCastItAfterItHadStoodStill) {
+    // Standing still for half a second, the building is in the map kept of what stands still;
+    // hidden then, its shadow goes at once, as if it had never been there.
+    Shot stood = drawn(fixture("Shapes", "frames 40\nsetactive Building false\n"), "shadows");
+    stood.frames = 42;
+    Shot never = drawn(fixture("Shapes", "setactive Building false\n"), "shadows");
+    never.frames = 42;
+    Shot kept = drawn(fixture("Shapes", "frames 40\n"), "shadows");
+    kept.frames = 42;
+    const Picture without = take(never, "never-stood");
+    EXPECT_EQ(changeBetween(take(stood, "stood-then-hidden"), without).share, 0);
+    EXPECT_GT(changeBetween(take(kept, "stood-and-kept"), without).share, 0.01)
+        << "while it stays, so do it and its shadow";
+}
+
 TEST_F(Screenshots, LitFacesShowNoAcneAndTheMenuIsDrawnAlikeWithOrWithoutSmoothing) {
     const Picture p = take(drawn(fixture("Shapes"), "full"), "acne");
     EXPECT_LT(p.largestStep(kCrateLeftSide), 0.02) << "a flat lit face is one shade";

@@ -6,6 +6,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/render/gl/Gl.h"
+#include "platform/render/gl/ShaderProgram.h"
 
 namespace engine {
 
@@ -51,24 +52,6 @@ void main() {
 }
 )";
 
-unsigned compileShader(GLenum kind, const char* source) {
-    const GLuint s = glCreateShader(kind);
-    const char* parts[] = {kGlslHeader, source};
-    glShaderSource(s, 2, parts, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        std::array<char, 2048> text{};
-        glGetShaderInfoLog(s, static_cast<GLsizei>(text.size()), nullptr, text.data());
-        log().error(std::string("renderer: the edge smoothing shader does not compile: ") +
-                    text.data());
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 }  // namespace
 
 Smoothing autoSmoothing(std::string_view glRenderer) {
@@ -113,22 +96,7 @@ bool PictureTarget::make(int w, int h) {
         }
     }
     if (smoothing_ == Smoothing::EdgePass && !edgeProgram_) {
-        const GLuint vs = compileShader(GL_VERTEX_SHADER, kEdgeVertex);
-        const GLuint fs = compileShader(GL_FRAGMENT_SHADER, kEdgeFragment);
-        if (vs && fs) {
-            edgeProgram_ = glCreateProgram();
-            glAttachShader(edgeProgram_, vs);
-            glAttachShader(edgeProgram_, fs);
-            glLinkProgram(edgeProgram_);
-            GLint ok = 0;
-            glGetProgramiv(edgeProgram_, GL_LINK_STATUS, &ok);
-            if (!ok) {
-                glDeleteProgram(edgeProgram_);
-                edgeProgram_ = 0;
-            }
-        }
-        glDeleteShader(vs);
-        glDeleteShader(fs);
+        edgeProgram_ = linkProgram(kEdgeVertex, kEdgeFragment, "", "edge smoothing");
         if (!edgeProgram_) return false;
         glUseProgram(edgeProgram_);
         glUniform1i(glGetUniformLocation(edgeProgram_, "uPicture"), 0);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include <string>
 
 #include "platform/render/gl/Gl.h"
+#include "platform/render/gl/ShaderProgram.h"
 
 namespace engine {
 
@@ -56,6 +58,8 @@ constexpr float kLowestCaster = 0.3f;
 constexpr float kSmallestCaster = 0.75f;  // texels, of its radius
 constexpr float kNormalOffsetTexels = 1.5f;  // a receiver is looked up this far off its face
 constexpr float kShadowFadeStart = 0.8f;     // of kShadowDistance: shadows fade out from there
+// A caster counts as standing still once it has been in the same place for this many pictures.
+constexpr int kStillFrames = 20;
 
 // --- Shaders ---
 
@@ -398,51 +402,6 @@ void main() {
 
 // --- Shader programs ---
 
-unsigned compile(GLenum kind, const char* defines, const char* source, const char* name) {
-    const GLuint s = glCreateShader(kind);
-    const char* parts[] = {kGlslHeader, defines, source};
-    glShaderSource(s, 3, parts, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        std::array<char, 2048> text{};
-        glGetShaderInfoLog(s, static_cast<GLsizei>(text.size()), nullptr, text.data());
-        log().error(std::string("renderer: the ") + name +
-                    " shader does not compile: " + text.data());
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-unsigned link(const char* vertex, const char* fragment, const std::string& defines,
-              const char* name) {
-    const GLuint vs = compile(GL_VERTEX_SHADER, defines.c_str(), vertex, name);
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, defines.c_str(), fragment, name);
-    if (!vs || !fs) {
-        glDeleteShader(vs);
-        glDeleteShader(fs);
-        return 0;
-    }
-    const GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        std::array<char, 2048> text{};
-        glGetProgramInfoLog(p, static_cast<GLsizei>(text.size()), nullptr, text.data());
-        log().error(std::string("renderer: the ") + name + " shaders do not link: " + text.data());
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
-
 void setVec3(GLuint program, const char* name, glm::vec3 v) {
     glUniform3fv(glGetUniformLocation(program, name), 1, glm::value_ptr(v));
 }
@@ -632,6 +591,24 @@ MeshData meshOf(int batch, int coarseSphere, int coarseCylinder) {
 
 glm::vec3 toGlm(Vec3 v) { return {v.x, v.y, v.z}; }
 
+// A 64-bit mix in which every bit of `x` moves about half the bits of the result.
+std::uint64_t mixed(std::uint64_t x) {
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebu;
+    return x ^ (x >> 31);
+}
+
+// Where a shape stands as the shadow map sees it: its shape, place, turn and size (not its
+// colour), to the bit.
+std::uint64_t placeOf(const DrawItem& d) {
+    const float values[] = {d.position.x, d.position.y, d.position.z, d.rotation.x,
+                            d.rotation.y, d.rotation.z, d.rotation.w, d.scale.x,
+                            d.scale.y,    d.scale.z};
+    std::uint64_t h = mixed(static_cast<std::uint64_t>(d.shape) + 1);
+    for (const float v : values) h = mixed(h ^ std::bit_cast<std::uint32_t>(v));
+    return h;
+}
+
 glm::mat4 viewMatrix(Vec3 eye, Quat rotation) {
     // The eye's right, up and forward become the picture's x, y and -z (OpenGL looks down -z).
     const glm::vec3 r = toGlm(rotation.right()), u = toGlm(rotation.up()),
@@ -729,18 +706,24 @@ ShadowFit fitShadow(const SceneView& view, glm::vec3 towardsSun, float distance,
         lo = glm::min(lo, q);
         hi = glm::max(hi, q);
     }
+    // The box keeps its place until the view has moved a step: its corner on the grid of steps
+    // (then on the texel grid, so that edges hold still when it moves), with room for a step and
+    // a texel beyond what the view sees, and its depth range in steps too. The map of what stands
+    // still is drawn again only when the box moves.
     const float texels = static_cast<float>(resolution);
     glm::vec2 size;
     glm::vec2 corner;
     for (int i = 0; i < 2; ++i) {
-        size[i] = std::ceil((hi[i] - lo[i]) / kShadowStep + 0.5f) * kShadowStep;
+        size[i] = (std::ceil((hi[i] - lo[i]) / kShadowStep) + 2) * kShadowStep;
         fit.texel[i] = size[i] / texels;
-        const float middle = 0.5f * (lo[i] + hi[i]);
-        corner[i] = std::floor((middle - 0.5f * size[i]) / fit.texel[i]) * fit.texel[i];
+        corner[i] = std::floor(std::floor(lo[i] / kShadowStep) * kShadowStep / fit.texel[i]) *
+                    fit.texel[i];
     }
     // The sun's view looks down its -z: the nearest point is the highest z.
-    const glm::mat4 projection = glm::ortho(corner.x, corner.x + size.x, corner.y,
-                                            corner.y + size.y, -hi.z - kCasterReach, -lo.z + 1);
+    const float nearest = std::floor((-hi.z - kCasterReach) / kShadowStep) * kShadowStep,
+                farthest = std::ceil((-lo.z + 1) / kShadowStep) * kShadowStep;
+    const glm::mat4 projection =
+        glm::ortho(corner.x, corner.x + size.x, corner.y, corner.y + size.y, nearest, farthest);
     fit.viewProjection = projection * fit.view;
     return fit;
 }
@@ -789,7 +772,7 @@ SceneRenderer::SceneRenderer() {
             }
             const std::string defines =
                 std::string(shadowed ? "#define SHADOWS\n" : "") + kLookDefines[l];
-            p.id = link(kMeshVertex, kMeshFragment, defines, kLookNames[l]);
+            p.id = linkProgram(kMeshVertex, kMeshFragment, defines, kLookNames[l]);
             ready_ = ready_ && p.id;
             if (!p.id) continue;
             p.viewProjection = glGetUniformLocation(p.id, "uViewProjection");
@@ -802,8 +785,8 @@ SceneRenderer::SceneRenderer() {
             glUseProgram(p.id);
             glUniform1i(glGetUniformLocation(p.id, "uShadowMap"), 1);
         }
-    skyProgram_ = link(kSkyVertex, kSkyFragment, "", "sky");
-    depthProgram_ = link(kDepthVertex, kDepthFragment, "", "shadow map");
+    skyProgram_ = linkProgram(kSkyVertex, kSkyFragment, "", "sky");
+    depthProgram_ = linkProgram(kDepthVertex, kDepthFragment, "", "shadow map");
     ready_ = ready_ && skyProgram_ && depthProgram_;
     if (skyProgram_) {
         glUseProgram(skyProgram_);
@@ -827,32 +810,36 @@ SceneRenderer::SceneRenderer() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
 
-    // The sun's shadow map: depths, compared and blended by the texture unit.
-    glActiveTexture(GL_TEXTURE1);
-    glGenTextures(1, &shadowTexture_);
-    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowTexels, kShadowTexels, 0,
-                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glActiveTexture(GL_TEXTURE0);
+    // The sun's shadow maps: depths, the one drawn each frame compared and blended by the
+    // texture unit. 16 bits hold a depth to a few millimetres over the map's few hundred metres.
     GLint framebuffer = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
-    glGenFramebuffers(1, &shadowFramebuffer_);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
-    const GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        log().error("renderer: the shadow map cannot be drawn into; the sun casts no shadows");
-        glDeleteFramebuffers(1, &shadowFramebuffer_);
-        shadowFramebuffer_ = 0;
+    glActiveTexture(GL_TEXTURE1);
+    for (ShadowMap* map : {&shadowMap_, &stillMap_}) {
+        glGenTextures(1, &map->texture);
+        glBindTexture(GL_TEXTURE_2D, map->texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowTexels, kShadowTexels, 0,
+                     GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &map->framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, map->framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map->texture,
+                               0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            log().error("renderer: the shadow map cannot be drawn into; the sun casts no shadows");
+            glDeleteFramebuffers(1, &map->framebuffer);
+            map->framebuffer = 0;
+        }
     }
+    glActiveTexture(GL_TEXTURE0);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
 
     for (int b = 0; b < kBatches; ++b) {
@@ -893,8 +880,10 @@ SceneRenderer::~SceneRenderer() {
     glDeleteBuffers(1, &instanceVbo_);
     glDeleteVertexArrays(1, &skyVao_);
     glDeleteTextures(1, &cloudTexture_);
-    glDeleteTextures(1, &shadowTexture_);
-    glDeleteFramebuffers(1, &shadowFramebuffer_);
+    for (const ShadowMap& map : {shadowMap_, stillMap_}) {
+        glDeleteTextures(1, &map.texture);
+        glDeleteFramebuffers(1, &map.framebuffer);
+    }
     for (const Program& p : programs_[0]) glDeleteProgram(p.id);
     for (int l = 0; l < kLooks; ++l)
         if (programs_[1][l].id != programs_[0][l].id) glDeleteProgram(programs_[1][l].id);
@@ -917,7 +906,7 @@ void SceneRenderer::draw(const std::vector<DrawItem>& items, const SceneView& vi
                          const SceneLight& light, bool shadows) {
     if (!ready_) return;
     const glm::mat4 viewProjection = view.projection * view.view;
-    shadows = shadows && view.sky && shadowFramebuffer_;
+    shadows = shadows && view.sky && shadowMap_.framebuffer && stillMap_.framebuffer;
     const float hazeDensity = view.sky ? light.hazeDensity : 0.0f;
     const float hazeHides = kHazeHides / std::max(light.hazeDensity, 1e-6f);
 
@@ -1039,14 +1028,23 @@ void SceneRenderer::draw(const std::vector<DrawItem>& items, const SceneView& vi
     seeThrough_.clear();
 
     // The shadow casters: solid shapes with a body, in or towards the sun from the map's box;
-    // round ones on their coarse meshes. Their instances follow the picture's.
+    // round ones on their coarse meshes. Those that have stood where they are for a while (the
+    // buildings, trees and props, a car waiting at the lights) are drawn into a map of their
+    // own, kept while the box and they stay as they are; each frame's map starts as a copy of
+    // it, and only what moves is drawn over it. Their instances follow the picture's: the moving
+    // ones, then, when the map of the still ones is drawn again, those.
     ShadowFit fit;
-    std::array<std::size_t, kBatches + 1> casterStart{};
+    std::array<std::size_t, kBatches + 1> movingStart{}, stillStart{};
+    bool redrawStill = false;
+    std::uint64_t stillSignature = 0;
     if (shadows) {
         fit = fitShadow(view, light.towardsSun, kShadowDistance, kShadowTexels);
         const std::array<glm::vec4, 6> box = planesOf(fit.viewProjection);
         const float smallest = kSmallestCaster * std::min(fit.texel.x, fit.texel.y);
         for (std::vector<Instance>& c : casters_) c.clear();
+        for (std::vector<const DrawItem*>& c : stillCasters_) c.clear();
+        std::swap(framesAt_, framesAtBefore_);
+        framesAt_.clear();
         for (const DrawItem& d : items) {
             if (flat(d.shape) || d.color.a < 0.999f || !d.castsShadow) continue;
             const float radius = 0.5f * glm::length(toGlm(d.scale));
@@ -1057,16 +1055,33 @@ void SceneRenderer::draw(const std::vector<DrawItem>& items, const SceneView& vi
                                  std::fabs(turn[1].y * d.scale.y) +
                                  std::fabs(turn[2].y * d.scale.z);
             if (height < kLowestCaster) continue;
-            const int batch = d.shape == Shape::Sphere     ? kCoarseSphere
-                              : d.shape == Shape::Cylinder ? kCoarseCylinder
-                                                           : static_cast<int>(d.shape);
-            casters_[static_cast<std::size_t>(batch)].push_back(instanceOf(d));
+            const auto batch = static_cast<std::size_t>(
+                d.shape == Shape::Sphere     ? kCoarseSphere
+                : d.shape == Shape::Cylinder ? kCoarseCylinder
+                                             : static_cast<int>(d.shape));
+            const std::uint64_t place = placeOf(d);
+            const auto before = framesAtBefore_.find(place);
+            const int frames =
+                before == framesAtBefore_.end() ? 1 : std::min(before->second + 1, kStillFrames);
+            framesAt_[place] = frames;
+            if (frames < kStillFrames) {
+                casters_[batch].push_back(instanceOf(d));
+                continue;
+            }
+            stillCasters_[batch].push_back(&d);
+            stillSignature = mixed(stillSignature ^ place);
         }
-        casterStart[0] = instances_.size();
-        for (int b = 0; b < kBatches; ++b) {
-            const std::vector<Instance>& c = casters_[static_cast<std::size_t>(b)];
-            instances_.insert(instances_.end(), c.begin(), c.end());
-            casterStart[static_cast<std::size_t>(b + 1)] = instances_.size();
+        redrawStill = stillSignature != stillSignature_ || fit.viewProjection != stillFit_;
+        movingStart[0] = instances_.size();
+        for (std::size_t b = 0; b < kBatches; ++b) {
+            instances_.insert(instances_.end(), casters_[b].begin(), casters_[b].end());
+            movingStart[b + 1] = instances_.size();
+        }
+        stillStart[0] = instances_.size();
+        for (std::size_t b = 0; b < kBatches; ++b) {
+            if (redrawStill)
+                for (const DrawItem* d : stillCasters_[b]) instances_.push_back(instanceOf(*d));
+            stillStart[b + 1] = instances_.size();
         }
     }
 
@@ -1094,9 +1109,7 @@ void SceneRenderer::draw(const std::vector<DrawItem>& items, const SceneView& vi
         // themselves, and the shadow starts where the shape meets the ground.
         GLint framebuffer = 0;
         glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
         glViewport(0, 0, kShadowTexels, kShadowTexels);
-        glClear(GL_DEPTH_BUFFER_BIT);
         glFrontFace(outsideWinding(fit.view));
         glEnable(GL_CULL_FACE);
         glCullFace(GL_FRONT);
@@ -1105,16 +1118,29 @@ void SceneRenderer::draw(const std::vector<DrawItem>& items, const SceneView& vi
         glUseProgram(depthProgram_);
         glUniformMatrix4fv(glGetUniformLocation(depthProgram_, "uViewProjection"), 1, GL_FALSE,
                            glm::value_ptr(fit.viewProjection));
-        for (int b = 0; b < kBatches; ++b)
-            drawBatch(depthProgram_, b, casterStart[static_cast<std::size_t>(b)],
-                      casterStart[static_cast<std::size_t>(b + 1)] -
-                          casterStart[static_cast<std::size_t>(b)]);
+        auto drawCasters = [&](const std::array<std::size_t, kBatches + 1>& at) {
+            for (std::size_t b = 0; b < kBatches; ++b)
+                drawBatch(depthProgram_, static_cast<int>(b), at[b], at[b + 1] - at[b]);
+        };
+        if (redrawStill) {
+            glBindFramebuffer(GL_FRAMEBUFFER, stillMap_.framebuffer);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            drawCasters(stillStart);
+            stillFit_ = fit.viewProjection;
+            stillSignature_ = stillSignature;
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, stillMap_.framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowMap_.framebuffer);
+        glBlitFramebuffer(0, 0, kShadowTexels, kShadowTexels, 0, 0, kShadowTexels, kShadowTexels,
+                          GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowMap_.framebuffer);
+        drawCasters(movingStart);
         glDisable(GL_POLYGON_OFFSET_FILL);
         glCullFace(GL_BACK);
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
         glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
         glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+        glBindTexture(GL_TEXTURE_2D, shadowMap_.texture);
         glActiveTexture(GL_TEXTURE0);
     }
 

@@ -6,7 +6,9 @@
 // cylinders small in the picture in one more each) and per solid or see-through, so a city of a
 // few thousand primitives costs a handful of calls.
 
+#include <cstdint>
 #include <glm/glm.hpp>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/render/Camera.h"
@@ -101,21 +103,33 @@ private:
     void drawBatch(unsigned program, int batch, std::size_t first, std::size_t count);
     void drawSky(const SceneView& view, const glm::mat4& viewProjection, const SceneLight& light);
 
+    struct ShadowMap {
+        unsigned framebuffer = 0, texture = 0;
+    };
+
     bool ready_ = false;
     Program programs_[2][kLooks];  // [with the sun's shadows][look]
     unsigned skyProgram_ = 0, depthProgram_ = 0;
     unsigned skyVao_ = 0;
     unsigned cloudTexture_ = 0;
-    unsigned shadowFramebuffer_ = 0, shadowTexture_ = 0;
+    // The map the picture reads, and the map of the casters that stand still, with the box it
+    // covers and what stood in it when it was drawn.
+    ShadowMap shadowMap_, stillMap_;
+    glm::mat4 stillFit_{0};
+    std::uint64_t stillSignature_ = 0;
+    // How many pictures running each caster has been in the same place (by placeOf), this
+    // picture's and the one's before.
+    std::unordered_map<std::uint64_t, int> framesAt_, framesAtBefore_;
     unsigned instanceVbo_ = 0;
     std::size_t instanceCapacity_ = 0;
     Mesh meshes_[kBatches];
     // This picture's shapes: the solid ones and shadows, and the see-through ones and glows; the
-    // halos of glowing shapes; the shadow casters' instances, per batch.
+    // halos of glowing shapes; the moving shadow casters' instances and the still ones, per batch.
     std::vector<Entry> solid_, seeThrough_;
     std::vector<DrawItem> halos_;
     std::vector<Instance> instances_;
     std::vector<Instance> casters_[kBatches];
+    std::vector<const DrawItem*> stillCasters_[kBatches];
 };
 
 }  // namespace engine
