@@ -104,11 +104,14 @@ TEST_F(RenderListTest, EveryShapeNameHasItsShapeAndOthersNone) {
     const std::pair<const char*, Shape> named[] = {
         {"box", Shape::Box},           {"sphere", Shape::Sphere}, {"cylinder", Shape::Cylinder},
         {"plane", Shape::Plane},       {"wedge", Shape::Wedge},   {"building", Shape::Building},
-        {"crossing", Shape::Crossing}, {"shadow", Shape::Shadow}, {"glow", Shape::Glow}};
+        {"school", Shape::School},     {"shop", Shape::Shop},     {"crossing", Shape::Crossing},
+        {"shadow", Shape::Shadow},     {"glow", Shape::Glow}};
     ASSERT_EQ(std::size(named), static_cast<std::size_t>(kShapeCount));
     for (const auto& [name, shape] : named) EXPECT_EQ(shapeNamed(name), shape) << name;
     for (const char* other : {"Box", "", "torus", "box "}) EXPECT_FALSE(shapeNamed(other)) << other;
-    EXPECT_EQ(shapeNameList(), "box, sphere, cylinder, plane, wedge, building, crossing, shadow or glow");
+    EXPECT_EQ(shapeNameList(),
+              "box, sphere, cylinder, plane, wedge, building, school, shop, crossing, shadow "
+              "or glow");
 }
 
 // A renderer's own rotation turns its shape about the shape's centre in the object's local

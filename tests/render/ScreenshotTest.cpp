@@ -286,6 +286,21 @@ TEST_F(Screenshots, ABuildingShowsWindowsAndAShopFrontWhereABoxShowsWall) {
               0.01);
 }
 
+TEST_F(Screenshots, ASchoolAndAShopEachHaveAFrontOfTheirOwn) {
+    const Picture building = take(fixture("Shapes"), "town-building");
+    const Picture box = take(fixture("Shapes", "set Building MeshRenderer.shape box\n"), "plain-box");
+    const Picture school =
+        take(fixture("Shapes", "set Building MeshRenderer.shape school\n"), "school");
+    const Picture shop = take(fixture("Shapes", "set Building MeshRenderer.shape shop\n"), "shop");
+    const double wall = brightness(box.mean(kBuildingStoreys));
+    auto dark = [&](Colour c) { return brightness(c) < 0.6 * wall; };
+    EXPECT_GT(school.shareWhere(kBuildingStoreys, dark), 0.12) << "the classroom windows";
+    EXPECT_GT(changeBetween(school, building).insideShare(kBuildingStoreys), 0)
+        << "in a rhythm of the school's own";
+    EXPECT_GT(shop.shareWhere(kBuildingShopFront, dark), 0.5) << "glazed across its front";
+    EXPECT_LT(shop.shareWhere(kBuildingStoreys, dark), 0.01) << "under a blank fascia";
+}
+
 TEST_F(Screenshots, ACrossingIsStripesWithTheRoadBetween) {
     const Change crossing = hiding(fixture("Shapes"), "Crossing", "crossing");
     EXPECT_NEAR(crossing.fill(), 0.5, 0.15) << "stripes as wide as the gaps";

@@ -12,7 +12,7 @@ namespace engine {
 class MeshRenderer : public Component {
 public:
     // One of kShapeNames (RenderList.h): "box", "sphere", "cylinder", "plane", "wedge",
-    // "building", "crossing", "shadow" or "glow".
+    // "building", "school", "shop", "crossing", "shadow" or "glow".
     std::string shape = "box";
     Vec3 size{1, 1, 1};  // in the object's local space, before its scale
     Vec3 offset;         // centre of the shape in local space

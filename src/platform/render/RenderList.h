@@ -18,14 +18,29 @@ namespace engine {
 // - Wedge: the box with its top sloping down from the back (z = -0.5, full height) to the front
 //   edge of the bottom (z = +0.5, y = -0.5): bonnets, windscreens, roofs, awnings;
 // - Building: a box whose sides show storeys of windows over a shop front, sized in metres;
+// - School: a box whose sides show tall storeys of classroom windows in bands;
+// - Shop: a box glazed across its front, with a glass door, under a fascia; blank elsewhere;
 // - Crossing: a plane of zebra stripes along its z, 0.5 m wide with 0.5 m gaps;
 // - Shadow: a plane holding a soft dark ellipse, drawn over the ground after everything solid;
 // - Glow: a plane holding a soft ellipse of light added to what lies under it (a lamp's pool on
 //   the pavement, headlights on the road), drawn only while the scene's lights are on.
-enum class Shape { Box, Sphere, Cylinder, Plane, Wedge, Building, Crossing, Shadow, Glow };
-inline constexpr int kShapeCount = 9;
+enum class Shape {
+    Box,
+    Sphere,
+    Cylinder,
+    Plane,
+    Wedge,
+    Building,
+    School,
+    Shop,
+    Crossing,
+    Shadow,
+    Glow
+};
+inline constexpr int kShapeCount = 11;
 inline constexpr std::string_view kShapeNames[kShapeCount] = {
-    "box", "sphere", "cylinder", "plane", "wedge", "building", "crossing", "shadow", "glow"};
+    "box",    "sphere", "cylinder", "plane",  "wedge", "building",
+    "school", "shop",   "crossing", "shadow", "glow"};
 
 // The shape of one of kShapeNames; nothing for another name.
 std::optional<Shape> shapeNamed(std::string_view name);

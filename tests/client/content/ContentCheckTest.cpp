@@ -144,7 +144,7 @@ const BrokenCase kBroken[] = {
     {"UnknownShape", "Splash", R"({ "type": "MusicOn" })",
      R"({ "type": "MusicOn" }, { "type": "MeshRenderer", "shape": "cube" })", "Splash", "Music",
      "MeshRenderer.shape 'cube' is no shape (box, sphere, cylinder, plane, wedge, building, "
-     "crossing, shadow or glow)"},
+     "school, shop, crossing, shadow or glow)"},
     // What components find on their own object and on the canvases they block.
     {"MenuWithoutItsAudioSource", "MainMenu", R"({ "type": "AudioSource" })",
      R"({ "type": "Text" })", "MainMenu", "Menu",

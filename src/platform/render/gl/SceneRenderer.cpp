@@ -164,13 +164,17 @@ float sunShadow(vec3 n, float eyeDistance) {
 #endif
 
 #ifdef FACADE
-// The shape's front (+z) has a ground floor 4 m high of shop fronts in bays of 8 m, each a wide
-// window in a light frame with a door at one side, under a fascia; its other sides and every
-// storey above have windows from a plinth up. Each building draws its own rhythm from where it
-// stands: storeys of 2.9 to 3.4 m, windows every 2.6 to 3.8 m, narrow or wide, some in bands;
-// whole windows only. The glass is dark blue-grey, its upper part catching a little sky; after
-// dark a share of the windows (uWindowLights) is lit from inside, and the shop fronts. Far
-// away, where a window is a pixel or two, the wall and its windows blend to their mean.
+// A town building's front (+z) has a ground floor 4 m high of shop fronts in bays of 8 m, each a
+// wide window in a light frame with a door at one side, under a fascia; its other sides and
+// every storey above have windows from a plinth up. Each building draws its own rhythm from
+// where it stands: storeys of 2.9 to 3.4 m, windows every 2.6 to 3.8 m, narrow or wide, some in
+// bands; whole windows only. A school (uFacadeKind 1) has tall classroom storeys all round, their
+// windows in long bands from a high plinth, and no shop front; a shop (2) is glazed across its
+// front between slim mullions, a glass door in the middle, under a deep fascia, and blank on its
+// other sides. The glass is dark blue-grey, its upper part catching a little sky; after dark a
+// share of the windows (uWindowLights) is lit from inside, and the shop fronts. Far away, where
+// a window is a pixel or two, the wall and its windows blend to their mean.
+uniform float uFacadeKind;
 float cellHash(vec3 p) {
     p = fract(p * vec3(0.1031, 0.1030, 0.0973));
     p += dot(p, p.yxz + 33.33);
@@ -184,19 +188,32 @@ vec3 facade(vec3 wall, out vec3 glow) {
     float u = alongZ ? vLocal.z : vLocal.x;
     float halfWidth = 0.5 * (alongZ ? vSize.z : vSize.x);
     float h = vLocal.y + 0.5 * vSize.y;
-    bool front = !alongZ && vLocal.z > 0.0;
+    bool school = abs(uFacadeKind - 1.0) < 0.5, shop = uFacadeKind > 1.5;
+    bool front = !alongZ && vLocal.z > 0.0 && !school;
     float seed = cellHash(vCentre * 0.37 + 1.7);
-    float storeyHeight = 2.9 + 0.5 * fract(seed * 7.13);
-    float spacing = 2.6 + 1.2 * fract(seed * 13.7);
-    float band = step(0.8, fract(seed * 3.71));  // windows run in bands
+    float storeyHeight = school ? 3.7 : 2.9 + 0.5 * fract(seed * 7.13);
+    float spacing = school ? 3.3 : 2.6 + 1.2 * fract(seed * 13.7);
+    float band = school ? 1.0 : step(0.8, fract(seed * 3.71));  // windows run in bands
     float across = mix(0.25 + 0.12 * fract(seed * 5.3), 0.47, band) * spacing;
-    float tall = (0.5 + 0.14 * fract(seed * 9.1)) * storeyHeight;
-    float ground = front ? 4.0 : 0.9;
+    float tall = (school ? 0.6 : 0.5 + 0.14 * fract(seed * 9.1)) * storeyHeight;
+    float ground = front ? 4.0 : school ? 1.1 : 0.9;
     vec3 glass = vec3(0.17, 0.21, 0.27);
     vec3 frame = wall * 0.6 + vec3(0.35);
     vec3 c = wall;
     bool lit = false;
-    if (front && h < 4.0) {
+    if (shop) {
+        if (front && h > 3.5) {
+            c = wall * 0.72;  // the fascia
+        } else if (front && h > 0.3 && h < 3.3 && abs(u) < halfWidth - 0.4) {
+            float bay = u - floor(u / 3.0 + 0.5) * 3.0;
+            bool door = abs(u) < 1.0 && h < 2.6;
+            bool mullion = abs(bay) > 1.42 && !door || h > 3.15 || door && abs(u) > 0.9;
+            c = mullion ? frame : glass * (door ? 0.75 : 1.0) + uSkyAmbient * (0.05 + 0.04 * h);
+            lit = !mullion && uWindowLights > 0.25;
+        } else if (h < 0.3) {
+            c = wall * 0.7;  // the plinth
+        }
+    } else if (front && h < 4.0) {
         float bay = u - floor(u / 8.0 + 0.5) * 8.0;
         bool pier = abs(bay) > 3.6 || abs(u) > halfWidth - 0.5;
         if (h > 3.2) {
@@ -296,6 +313,8 @@ const char* const kLookNames[] = {"mesh", "smooth mesh", "facade", "stripes", "s
 Look lookOf(Shape shape) {
     switch (shape) {
         case Shape::Building:
+        case Shape::School:
+        case Shape::Shop:
             return Facade;
         case Shape::Crossing:
             return Stripes;
@@ -571,6 +590,8 @@ MeshData meshOf(int batch, int coarseSphere, int coarseCylinder) {
     switch (static_cast<Shape>(batch)) {
         case Shape::Box:
         case Shape::Building:
+        case Shape::School:
+        case Shape::Shop:
             return boxMesh();
         case Shape::Sphere:
             return sphereMesh(12, 7);
@@ -782,6 +803,7 @@ SceneRenderer::SceneRenderer() {
             p.shadowNormal = glGetUniformLocation(p.id, "uShadowNormal");
             p.shadowTexel = glGetUniformLocation(p.id, "uShadowTexel");
             p.shadowFade = glGetUniformLocation(p.id, "uShadowFade");
+            p.facadeKind = glGetUniformLocation(p.id, "uFacadeKind");
             glUseProgram(p.id);
             glUniform1i(glGetUniformLocation(p.id, "uShadowMap"), 1);
         }
@@ -1177,13 +1199,21 @@ void SceneRenderer::draw(const std::vector<DrawItem>& items, const SceneView& vi
             glDisable(GL_CULL_FACE);
         else
             glEnable(GL_CULL_FACE);
-        drawBatch(looks[lookOf(shape)].id, b, start[static_cast<std::size_t>(g)],
+        const Program& p = looks[lookOf(shape)];
+        if (p.facadeKind >= 0) {
+            glUseProgram(p.id);
+            glUniform1f(p.facadeKind, shape == Shape::School ? 1.0f
+                                      : shape == Shape::Shop ? 2.0f
+                                                             : 0.0f);
+        }
+        drawBatch(p.id, b, start[static_cast<std::size_t>(g)],
                   start[static_cast<std::size_t>(g) + 1] - start[static_cast<std::size_t>(g)]);
     };
     // The software rasteriser skips shading what lies behind pixels already drawn: the shapes
     // that hide the most go first, the ground last.
     constexpr auto of = [](Shape shape) { return static_cast<int>(shape); };
-    constexpr int kSolidOrder[] = {of(Shape::Building), of(Shape::Box),      of(Shape::Wedge),
+    constexpr int kSolidOrder[] = {of(Shape::Building), of(Shape::School),   of(Shape::Shop),
+                                   of(Shape::Box),      of(Shape::Wedge),
                                    of(Shape::Cylinder), kCoarseCylinder,     of(Shape::Sphere),
                                    kCoarseSphere,       of(Shape::Crossing), of(Shape::Plane)};
     for (const int b : kSolidOrder) batch(b);
