@@ -149,17 +149,14 @@ out vec4 oColor;
 in vec3 vShadow;
 uniform highp sampler2DShadow uShadowMap;
 uniform mat3 uShadowNormal;  // a world normal to the map's offset for the receiver's lookup
-uniform vec2 uShadowTexel;   // one texel of the map in its 0..1 coordinates
 uniform vec2 uShadowFade;    // eye distance where the shadows start to fade, and 1 / fade length
-// The share of the sun's light that reaches the point: four filtered lookups about it, each
-// itself a blend of four texels, so that a shadow's edge is soft and holds still.
+// The share of the sun's light that reaches the point: one lookup, which the texture unit blends
+// from the four texels about it, so that a shadow's edge is soft and holds still. (At a tenth of
+// a metre a texel, four lookups about it looked the same and cost the software rasteriser a
+// seventh of the picture.)
 float sunShadow(vec3 n, float eyeDistance) {
-    vec3 p = vShadow + uShadowNormal * n;
-    float s = texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, p.z))
-            + texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * uShadowTexel, p.z))
-            + texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * uShadowTexel, p.z))
-            + texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * uShadowTexel, p.z));
-    return mix(0.25 * s, 1.0, clamp((eyeDistance - uShadowFade.x) * uShadowFade.y, 0.0, 1.0));
+    float s = texture(uShadowMap, vShadow + uShadowNormal * n);
+    return mix(s, 1.0, clamp((eyeDistance - uShadowFade.x) * uShadowFade.y, 0.0, 1.0));
 }
 #endif
 
@@ -801,7 +798,6 @@ SceneRenderer::SceneRenderer() {
             p.hazeDensity = glGetUniformLocation(p.id, "uHazeDensity");
             p.shadowMatrix = glGetUniformLocation(p.id, "uShadowMatrix");
             p.shadowNormal = glGetUniformLocation(p.id, "uShadowNormal");
-            p.shadowTexel = glGetUniformLocation(p.id, "uShadowTexel");
             p.shadowFade = glGetUniformLocation(p.id, "uShadowFade");
             p.facadeKind = glGetUniformLocation(p.id, "uFacadeKind");
             glUseProgram(p.id);
@@ -1183,7 +1179,6 @@ void SceneRenderer::draw(const std::vector<DrawItem>& items, const SceneView& vi
         if (!shadows) continue;
         glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, glm::value_ptr(toMap));
         glUniformMatrix3fv(p.shadowNormal, 1, GL_FALSE, glm::value_ptr(normalToMap));
-        glUniform2f(p.shadowTexel, 1.0f / kShadowTexels, 1.0f / kShadowTexels);
         glUniform2f(p.shadowFade, kShadowFadeStart * kShadowDistance,
                     1 / ((1 - kShadowFadeStart) * kShadowDistance));
     }

@@ -88,7 +88,7 @@ private:
     struct Program {
         unsigned id = 0;
         int viewProjection = -1, eye = -1, hazeDensity = -1, shadowMatrix = -1, shadowNormal = -1,
-            shadowTexel = -1, shadowFade = -1, facadeKind = -1;
+            shadowFade = -1, facadeKind = -1;
     };
     // A batch per shape, and two more: spheres and cylinders small in the picture, on meshes
     // of fewer triangles.
