@@ -25,6 +25,7 @@ Graphics Graphics::fromEnvironment() {
 
 FrameRenderer::FrameRenderer(const std::filesystem::path& assetsDir, Graphics graphics)
     : graphics_(graphics),
+      scene_(graphics.shadows),
       ui_(assetsDir / "sprites", UiFonts::gameFiles(assetsDir)),
       target_(graphics.smoothing) {}
 

@@ -777,35 +777,31 @@ SceneLight SceneLight::of(const Lighting& l, double seconds) {
     return s;
 }
 
-SceneRenderer::SceneRenderer() {
+SceneRenderer::SceneRenderer(bool shadows) : shadows_(shadows) {
     static_assert(std::size(kLookDefines) == kLooks && std::size(kLookNames) == kLooks);
     ready_ = true;
-    for (int shadowed = 0; shadowed < 2; ++shadowed)
-        for (int l = 0; l < kLooks; ++l) {
-            Program& p = programs_[shadowed][l];
-            // Soft shapes lie over the ground and take no light: one program serves both.
-            if (shadowed && (l == Soft || l == Glowing)) {
-                p = programs_[0][l];
-                continue;
-            }
-            const std::string defines =
-                std::string(shadowed ? "#define SHADOWS\n" : "") + kLookDefines[l];
-            p.id = linkProgram(kMeshVertex, kMeshFragment, defines, kLookNames[l]);
-            ready_ = ready_ && p.id;
-            if (!p.id) continue;
-            p.viewProjection = glGetUniformLocation(p.id, "uViewProjection");
-            p.eye = glGetUniformLocation(p.id, "uEye");
-            p.hazeDensity = glGetUniformLocation(p.id, "uHazeDensity");
-            p.shadowMatrix = glGetUniformLocation(p.id, "uShadowMatrix");
-            p.shadowNormal = glGetUniformLocation(p.id, "uShadowNormal");
-            p.shadowFade = glGetUniformLocation(p.id, "uShadowFade");
-            p.facadeKind = glGetUniformLocation(p.id, "uFacadeKind");
-            glUseProgram(p.id);
-            glUniform1i(glGetUniformLocation(p.id, "uShadowMap"), 1);
-        }
+    for (int l = 0; l < kLooks; ++l) {
+        Program& p = programs_[l];
+        // Soft shapes lie over the ground and take no light: never shadowed.
+        const bool shadowed = shadows_ && l != Soft && l != Glowing;
+        const std::string defines =
+            std::string(shadowed ? "#define SHADOWS\n" : "") + kLookDefines[l];
+        p.id = linkProgram(kMeshVertex, kMeshFragment, defines, kLookNames[l]);
+        ready_ = ready_ && p.id;
+        if (!p.id) continue;
+        p.viewProjection = glGetUniformLocation(p.id, "uViewProjection");
+        p.eye = glGetUniformLocation(p.id, "uEye");
+        p.hazeDensity = glGetUniformLocation(p.id, "uHazeDensity");
+        p.shadowMatrix = glGetUniformLocation(p.id, "uShadowMatrix");
+        p.shadowNormal = glGetUniformLocation(p.id, "uShadowNormal");
+        p.shadowFade = glGetUniformLocation(p.id, "uShadowFade");
+        p.facadeKind = glGetUniformLocation(p.id, "uFacadeKind");
+        glUseProgram(p.id);
+        glUniform1i(glGetUniformLocation(p.id, "uShadowMap"), 1);
+    }
     skyProgram_ = linkProgram(kSkyVertex, kSkyFragment, "", "sky");
-    depthProgram_ = linkProgram(kDepthVertex, kDepthFragment, "", "shadow map");
-    ready_ = ready_ && skyProgram_ && depthProgram_;
+    if (shadows_) depthProgram_ = linkProgram(kDepthVertex, kDepthFragment, "", "shadow map");
+    ready_ = ready_ && skyProgram_ && (depthProgram_ || !shadows_);
     if (skyProgram_) {
         glUseProgram(skyProgram_);
         glUniform1i(glGetUniformLocation(skyProgram_, "uCloudNoise"), 2);
@@ -834,6 +830,7 @@ SceneRenderer::SceneRenderer() {
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
     glActiveTexture(GL_TEXTURE1);
     for (ShadowMap* map : {&shadowMap_, &stillMap_}) {
+        if (!shadows_) break;
         glGenTextures(1, &map->texture);
         glBindTexture(GL_TEXTURE_2D, map->texture);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowTexels, kShadowTexels, 0,
@@ -902,9 +899,7 @@ SceneRenderer::~SceneRenderer() {
         glDeleteTextures(1, &map.texture);
         glDeleteFramebuffers(1, &map.framebuffer);
     }
-    for (const Program& p : programs_[0]) glDeleteProgram(p.id);
-    for (int l = 0; l < kLooks; ++l)
-        if (programs_[1][l].id != programs_[0][l].id) glDeleteProgram(programs_[1][l].id);
+    for (const Program& p : programs_) glDeleteProgram(p.id);
     glDeleteProgram(skyProgram_);
     glDeleteProgram(depthProgram_);
 }
@@ -924,7 +919,7 @@ void SceneRenderer::draw(const std::vector<DrawItem>& items, const SceneView& vi
                          const SceneLight& light, bool shadows) {
     if (!ready_) return;
     const glm::mat4 viewProjection = view.projection * view.view;
-    shadows = shadows && view.sky && shadowMap_.framebuffer && stillMap_.framebuffer;
+    shadows = shadows && shadows_ && view.sky && shadowMap_.framebuffer && stillMap_.framebuffer;
     const float hazeDensity = view.sky ? light.hazeDensity : 0.0f;
     const float hazeHides = kHazeHides / std::max(light.hazeDensity, 1e-6f);
 
@@ -1157,13 +1152,14 @@ void SceneRenderer::draw(const std::vector<DrawItem>& items, const SceneView& vi
         glCullFace(GL_BACK);
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
         glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadowMap_.texture);
-        glActiveTexture(GL_TEXTURE0);
     }
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowMap_.texture);
+    glActiveTexture(GL_TEXTURE0);
 
-    // The programs of this picture: its light, its eye and, with shadows, the map's fit.
-    Program* const looks = programs_[shadows ? 1 : 0];
+    // The programs of this picture: its light, its eye and, with shadows, the map's fit; a
+    // picture without them, drawn by programs made for them, has them faded out from the eye on.
+    const Program* const looks = programs_;
     const glm::mat4 toMap =
         glm::translate(glm::mat4(1), glm::vec3(0.5f)) * glm::scale(glm::mat4(1), glm::vec3(0.5f)) *
         fit.viewProjection;
@@ -1176,11 +1172,14 @@ void SceneRenderer::draw(const std::vector<DrawItem>& items, const SceneView& vi
         glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
         glUniform3fv(p.eye, 1, glm::value_ptr(view.eye));
         glUniform1f(p.hazeDensity, hazeDensity);
-        if (!shadows) continue;
+        if (!shadows_) continue;
         glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, glm::value_ptr(toMap));
         glUniformMatrix3fv(p.shadowNormal, 1, GL_FALSE, glm::value_ptr(normalToMap));
-        glUniform2f(p.shadowFade, kShadowFadeStart * kShadowDistance,
-                    1 / ((1 - kShadowFadeStart) * kShadowDistance));
+        if (shadows)
+            glUniform2f(p.shadowFade, kShadowFadeStart * kShadowDistance,
+                        1 / ((1 - kShadowFadeStart) * kShadowDistance));
+        else
+            glUniform2f(p.shadowFade, -1, 1e6f);
     }
 
     glFrontFace(outsideWinding(view.view));

@@ -60,15 +60,16 @@ ShadowFit fitShadow(const SceneView& view, glm::vec3 towardsSun, float distance,
 
 class SceneRenderer {
 public:
-    // Needs a current OpenGL 3.3 context. A shader that does not compile is logged and the
+    // Needs a current OpenGL 3.3 context. `shadows` off: the sun never casts any, and the
+    // renderer holds nothing for them. A shader that does not compile is logged and the
     // renderer then draws nothing (the window stays usable).
-    SceneRenderer();
+    explicit SceneRenderer(bool shadows = true);
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
     // Draws into the current viewport and framebuffer, whose depth the caller has cleared.
-    // `shadows` off: the sun casts none.
+    // `shadows` off: the sun casts none in this picture.
     void draw(const std::vector<DrawItem>& items, const SceneView& view, const SceneLight& light,
               bool shadows);
 
@@ -83,7 +84,8 @@ private:
         int indices = 0;
     };
     // One program per look of a shape (flat faces, smooth ones, a building's façade, zebra
-    // stripes, a soft shadow, a glow), each with and without the sun's shadows.
+    // stripes, a soft shadow, a glow): each program costs the driver a megabyte or two, so
+    // those that take the sun's light are made with its shadows or without, as the renderer is.
     static constexpr int kLooks = 6;
     struct Program {
         unsigned id = 0;
@@ -107,8 +109,9 @@ private:
         unsigned framebuffer = 0, texture = 0;
     };
 
+    bool shadows_;
     bool ready_ = false;
-    Program programs_[2][kLooks];  // [with the sun's shadows][look]
+    Program programs_[kLooks];
     unsigned skyProgram_ = 0, depthProgram_ = 0;
     unsigned skyVao_ = 0;
     unsigned cloudTexture_ = 0;
