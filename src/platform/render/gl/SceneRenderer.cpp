@@ -1055,7 +1055,6 @@ void SceneRenderer::draw(const std::vector<DrawItem>& items, const SceneView& vi
         const std::array<glm::vec4, 6> box = planesOf(fit.viewProjection);
         const float smallest = kSmallestCaster * std::min(fit.texel.x, fit.texel.y);
         for (std::vector<Instance>& c : casters_) c.clear();
-        for (std::vector<const DrawItem*>& c : stillCasters_) c.clear();
         std::swap(framesAt_, framesAtBefore_);
         framesAt_.clear();
         for (const DrawItem& d : items) {
@@ -1095,6 +1094,7 @@ void SceneRenderer::draw(const std::vector<DrawItem>& items, const SceneView& vi
             if (redrawStill)
                 for (const DrawItem* d : stillCasters_[b]) instances_.push_back(instanceOf(*d));
             stillStart[b + 1] = instances_.size();
+            stillCasters_[b].clear();  // they point at this picture's items: none outlives it
         }
     }
 
