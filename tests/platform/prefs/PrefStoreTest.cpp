@@ -719,29 +719,48 @@ std::string noticesText() {
     return text;
 }
 
+// A child process that does what `body` does up to its call of the SayAndHold it is handed, says
+// through a pipe what it was asked to, and then holds everything it made until it is killed: a
+// game killed in the middle of play.
+using SayAndHold = std::function<void(bool)>;
+struct HeldChild {
+    pid_t pid;
+    bool said;  // false too when the child said nothing
+};
+HeldChild holdInChild(const std::function<void(const SayAndHold&)>& body) {
+    int ready[2];
+    if (pipe(ready) != 0) return {-1, false};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ready[0]);
+        body([&](bool said) {
+            const char byte = said ? 1 : 0;
+            if (write(ready[1], &byte, 1) != 1) _exit(2);
+            pause();  // until killed
+            _exit(0);
+        });
+        _exit(3);  // the body never said
+    }
+    close(ready[1]);
+    char said = 0;
+    EXPECT_GE(child, 0);
+    EXPECT_EQ(read(ready[0], &said, 1), 1);
+    close(ready[0]);
+    return {child, said == 1};
+}
+
 // Writes `value` under `key` in a game that is then killed, so that the confirmed write is still
 // in the log beside the file and the main file holds what it held before.
 void writeAndKill(const fs::path& dataDir, const std::string& key, int value) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(ready[0]);
+    const HeldChild child = holdInChild([&](const SayAndHold& sayAndHold) {
         auto store = PrefStore::open(dataDir);
         store->setInt(key, value);
-        const char saved = store->isSaving() ? 1 : 0;
-        if (write(ready[1], &saved, 1) != 1) _exit(2);
-        pause();  // until killed
-        _exit(0);
-    }
-    close(ready[1]);
-    char saved = 0;
-    EXPECT_EQ(read(ready[0], &saved, 1), 1);
-    close(ready[0]);
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    ASSERT_EQ(saved, 1);
+        sayAndHold(store->isSaving());
+    });
+    ASSERT_GT(child.pid, 0);
+    kill(child.pid, SIGKILL);
+    waitpid(child.pid, nullptr, 0);
+    ASSERT_TRUE(child.said);
 }
 
 TEST_F(PrefStoreTroubleTest, ChangesMadeOnTheMainFileAloneAreMergedOnceTheWholeFileIsFree) {
@@ -1166,23 +1185,13 @@ TEST_F(PrefStoreTest, OneLockPerDataFolderUntilItsHolderLetsGo) {
 }
 
 TEST_F(PrefStoreTest, AKilledGameLeavesItsFolderFree) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(ready[0]);
+    const HeldChild holder = holdInChild([&](const SayAndHold& sayAndHold) {
         DataFolderLock lock(dir_.path());
-        const char held = lock.held() ? 1 : 0;
-        if (write(ready[1], &held, 1) != 1) _exit(2);
-        pause();  // until killed
-        _exit(0);
-    }
-    close(ready[1]);
-    char held = 0;
-    ASSERT_EQ(read(ready[0], &held, 1), 1);
-    close(ready[0]);
-    ASSERT_EQ(held, 1);
+        sayAndHold(lock.held());
+    });
+    const pid_t child = holder.pid;
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(holder.said);
     EXPECT_TRUE(DataFolderLock(dir_.path()).takenByAnotherGame());  // from another process too
 
     kill(child, SIGKILL);
